@@ -1,0 +1,54 @@
+# Build-time settings: the web addresses the program opens. "@SITE@" stands for
+# the file URL of the site/ folder installed beside the executable, so the
+# product's own pages work offline; point LUMORA_SITE_URL at a web site instead
+# when the pages are served. LUMORA_SERVICE_HOST_OVERRIDE replaces the host of
+# every web-service link (tests point it at 127.0.0.1).
+set(LUMORA_SITE_URL "@SITE@" CACHE STRING "Base address of the product's own pages")
+set(LUMORA_NOTICE_PAGE_URL "" CACHE STRING "Notification page (default: <site>/inform.htm)")
+set(LUMORA_PLAYER_DOWNLOAD_URL "" CACHE STRING "Where to get the media player (default: <site>/soft/3336.htm)")
+set(LUMORA_SUPPORT_MAIL "support@lumora.example" CACHE STRING "Support mail address of the mail link")
+set(LUMORA_SERVICE_HOST_OVERRIDE "" CACHE STRING "If set, scheme://host[:port] used for every web-service link")
+
+if(LUMORA_NOTICE_PAGE_URL STREQUAL "")
+  set(LUMORA_NOTICE_PAGE_URL_EFFECTIVE "${LUMORA_SITE_URL}/inform.htm")
+else()
+  set(LUMORA_NOTICE_PAGE_URL_EFFECTIVE "${LUMORA_NOTICE_PAGE_URL}")
+endif()
+if(LUMORA_PLAYER_DOWNLOAD_URL STREQUAL "")
+  set(LUMORA_PLAYER_DOWNLOAD_URL_EFFECTIVE "${LUMORA_SITE_URL}/soft/3336.htm")
+else()
+  set(LUMORA_PLAYER_DOWNLOAD_URL_EFFECTIVE "${LUMORA_PLAYER_DOWNLOAD_URL}")
+endif()
+
+# name  default-host  path
+set(LUMORA_SERVICE_LINKS
+  "TVsszn|https://tv.cctv.com|/tvguide/index.shtml"
+  "AllYear|https://www.wannianli.com.cn|/year.htm"
+  "Post|https://www.ip138.com|/addresscode/index.asp"
+  "Weather|https://weather.sina.com.cn|/life/forecast/index.asp"
+  "KingSoft|https://www.iciba.com|/"
+  "Translate|https://fanyi.baidu.com|/"
+  "Antivirus|https://www.virustotal.com|/antivirus/authuser/myv3ie.html"
+  "Duba|https://www.huorong.cn|/download/3/"
+  "Dream|https://www.xzw.com|/jiemeng/"
+  "IQ|https://www.iqtest.cn|/iq/logic.htm"
+  "History|https://www.lssdjt.com|/history/")
+
+set(LUMORA_SERVICE_LINK_ENTRIES "")
+foreach(row IN LISTS LUMORA_SERVICE_LINKS)
+  string(REPLACE "|" ";" parts "${row}")
+  list(GET parts 0 name)
+  list(GET parts 1 host)
+  list(GET parts 2 path)
+  set(LUMORA_SERVICE_URL_${name} "${host}${path}" CACHE STRING "Web-service link ${name}")
+  if(NOT LUMORA_SERVICE_HOST_OVERRIDE STREQUAL "")
+    set(url "${LUMORA_SERVICE_HOST_OVERRIDE}${path}")
+  else()
+    set(url "${LUMORA_SERVICE_URL_${name}}")
+  endif()
+  string(APPEND LUMORA_SERVICE_LINK_ENTRIES "    {\"${name}\", \"${url}\"},\n")
+endforeach()
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/settings.h.in ${PROJECT_BINARY_DIR}/generated/lumora/settings.h @ONLY)
+add_library(lumora_settings INTERFACE)
+target_include_directories(lumora_settings INTERFACE ${PROJECT_BINARY_DIR}/generated)
