@@ -1,0 +1,70 @@
+// The program's process-wide state, from the main window's load to the end.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <string>
+
+#include "catalogue/browse.h"
+#include "catalogue/catalogue.h"
+#include "menus/menus.h"
+#include "platform/backend.h"
+#include "ticker/ticker.h"
+#include "window/boss_key.h"
+#include "window/display_mode.h"
+#include "window/frm_main.h"
+
+namespace lumora {
+
+// 16-bit booleans: true is all bits set.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
+// The addresses fixed when the program was built. "@SITE@" in them stands for the
+// site folder beside the program. Defined once per build variant.
+struct NamedLink {
+    std::string_view name;
+    std::string_view url;
+};
+struct BuildSettings {
+    std::string_view NoticePageUrl;
+    std::string_view PlayerDownloadUrl;
+    std::string_view HomePageUrl;
+    std::string_view HelpPageUrl;
+    std::string_view SupportMail;
+    std::span<const NamedLink> ServiceLinks;
+};
+const BuildSettings& TheBuildSettings();
+
+// The web addresses of the product's own pages, with the site folder resolved.
+struct ProductLinks {
+    std::string NoticePageUrl;
+    std::string PlayerDownloadUrl;
+    std::string HomePageUrl;
+    std::string HelpPageUrl;
+    std::string SupportMailUrl;  // mailto:
+    std::string siteBase;        // what "@SITE@" stands for
+};
+
+struct Program {
+    explicit Program(platform::Backend& b) : backend(b) {}
+
+    platform::Backend& backend;
+    std::unique_ptr<FrmMain> frmMain;
+    Catalogue catalogue;
+    BrowseState browse;
+    DisplayModeState mode;
+    TickerState ticker;
+    BossKey bossKey;
+    MenuOwner menus;
+    ProductLinks links;
+    bool unloaded = false;
+
+    FrmMain& main() { return *frmMain; }
+};
+
+// Replaces "@SITE@" by the file URL of the site folder beside the program.
+std::string ResolveSiteAddress(const Program& program, std::string_view address);
+
+}  // namespace lumora

@@ -1,0 +1,139 @@
+#include "app/startup.h"
+
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "catalogue/browse.h"
+#include "playback/playback.h"
+#include "ticker/ticker.h"
+#include "window/boss_key.h"
+#include "window/chrome.h"
+#include "window/display_mode.h"
+#include "window/layout.h"
+
+namespace lumora {
+
+std::string SiteBaseFor(const std::filesystem::path& programFolder);
+
+namespace {
+
+void ResolveProductLinks(Program& p) {
+    p.links.siteBase = SiteBaseFor(p.backend.ProgramFolder());
+    const BuildSettings& s = TheBuildSettings();
+    p.links.NoticePageUrl = ResolveSiteAddress(p, s.NoticePageUrl);
+    p.links.PlayerDownloadUrl = ResolveSiteAddress(p, s.PlayerDownloadUrl);
+    p.links.HomePageUrl = ResolveSiteAddress(p, s.HomePageUrl);
+    p.links.HelpPageUrl = ResolveSiteAddress(p, s.HelpPageUrl);
+    p.links.SupportMailUrl = "mailto:" + std::string(s.SupportMail);
+}
+
+void WireMainWindow(Program& p) {
+    WireLayout(p);
+    WireChrome(p);
+    WireDisplayMode(p);
+    WireNavigation(p);
+    WirePlayback(p);
+    WireTicker(p);
+    p.main().form.Unload = [&p] { UnloadFrmMain(p); };
+}
+
+// A failure while the main window's controls are created.
+[[noreturn]] void ControlsFailed(Program& p, bool componentMissing) {
+    if (componentMissing) {
+        p.backend.MessageBox(kMsgPlayerMissingAtStart, kTitle);
+        p.backend.ShellOpen(p.links.PlayerDownloadUrl);
+    }
+    EndProgram(p, 1);
+}
+
+void RunLoadSteps(Program& p) {
+    FrmMain& m = p.main();
+    InstallBossKeyProcedure(p);
+    InstallBossKeyRegistration(p);
+    AddSystemMenuStyle(m.form);
+    p.mode.CompactFlag = kFalse;
+    p.ticker.TickerOn = kTrue;
+    p.mode.FloatingRect.Left = 200;
+    p.mode.FloatingRect.Top = 200;
+    p.mode.FloatingRect.Width = 420;
+    p.mode.FloatingRect.Height = 320;
+    InitialLayout(m);
+    TakeLabelRects(p);
+    LoadCatalogue(p);
+    PlaceInPlayerFrame(m, *m.MediaPlayer);
+    PlaceInPlayerFrame(m, *m.IE);
+    m.IE->Navigate(p.links.NoticePageUrl);
+    for (platform::Label* label : m.lblUrl) label->SetVisible(false);
+    InitTicker(p);
+}
+
+}  // namespace
+
+void EndProgram(Program& program, int status) {
+    program.backend.EndProgram(status);
+    std::abort();  // a backend's EndProgram does not return
+}
+
+void LoadFrmMain(Program& p) {
+    // ProgramEnded passes through: a step that ended the program has ended it.
+    try {
+        RunLoadSteps(p);
+    } catch (const platform::ProgramEnded&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        p.backend.MessageBox(kMsgOutOfMemory, kTitle);
+        EndProgram(p, 1);
+    } catch (const platform::ControlCreationError&) {
+        p.backend.MessageBox(kMsgComponentMissingInLoad, kTitle);
+        EndProgram(p, 1);
+    } catch (...) {
+        EndProgram(p, 1);
+    }
+}
+
+void UnloadFrmMain(Program& p) {
+    if (!p.unloaded) {
+        p.unloaded = true;
+        RemoveBossKey(p);
+    }
+    EndProgram(p, 0);
+}
+
+void StartProgram(Program& p) {
+    ResolveProductLinks(p);
+    // The start-up form is never shown; it only runs this routine and is released at its end.
+    auto frmWelcome = std::make_unique<platform::Form>("frmWelcome");
+    frmWelcome->SetBounds(0, 0, 90, 90);
+
+    try {
+        p.frmMain = CreateFrmMain(p.backend);
+        WireMainWindow(p);
+        p.backend.Realise(p.main().form);
+    } catch (const platform::ProgramEnded&) {
+        throw;
+    } catch (const platform::ControlCreationError&) {
+        ControlsFailed(p, true);
+    } catch (...) {
+        ControlsFailed(p, false);
+    }
+
+    LoadFrmMain(p);
+
+    try {
+        p.main().form.Show();
+    } catch (const platform::ProgramEnded&) {
+        throw;
+    } catch (...) {
+        EndProgram(p, 1);
+    }
+    frmWelcome.reset();
+}
+
+int RunProgram(platform::Backend& backend) {
+    Program program(backend);
+    StartProgram(program);
+    return backend.Run();
+}
+
+}  // namespace lumora

@@ -1,0 +1,91 @@
+// What the system needs of the machine besides its window model: creating the
+// embedded controls, the message loop, message boxes, the shell, the global hot
+// key, the screen and the mouse. One backend is active per process.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/form.h"
+#include "platform/media.h"
+#include "platform/ui.h"
+
+namespace platform {
+
+// A control's component is missing or cannot start (the media player or the web browser engine).
+class ControlCreationError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What EndProgram throws where the process must not really end (the headless backend in
+// tests): nothing may swallow it; it unwinds to whoever ran the program.
+struct ProgramEnded {
+    int status;
+};
+
+struct Point {
+    std::int32_t x = 0, y = 0;
+    friend bool operator==(Point, Point) = default;
+};
+struct Size {
+    std::int32_t width = 0, height = 0;
+    friend bool operator==(Size, Size) = default;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Gives a form its window-system side; from then on the backend mirrors the model.
+    virtual void Realise(Form& form) = 0;
+    // Both throw ControlCreationError when the component cannot be created.
+    virtual std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form& owner, std::string name) = 0;
+    virtual std::unique_ptr<WebBrowser> CreateWebBrowser(Form& owner, std::string name) = 0;
+
+    // Handles the events already waiting, then returns.
+    virtual void DoEvents() = 0;
+    // The message loop; returns the exit status when the program ends normally.
+    virtual int Run() = 0;
+    // Ends the process at once: no further event, no unload step.
+    [[noreturn]] virtual void EndProgram(int status) = 0;
+
+    // A modal message box with an OK button only.
+    virtual void MessageBox(std::string_view text, std::string_view caption) = 0;
+    // Hands a web or mail address to the desktop's default handler; does not wait, reports nothing.
+    virtual void ShellOpen(std::string_view target) = 0;
+    // One diagnostic line on standard error.
+    virtual void DiagnosticLine(std::string_view line) = 0;
+
+    // A system-wide hot key delivered to the form as WM_HOTKEY (wParam = id, lParam = key << 16 | modifiers).
+    virtual bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) = 0;
+    virtual bool UnregisterHotKey(Form& form, std::int32_t id) = 0;
+
+    // Lets the window system move the form with the mouse until the button is released.
+    virtual void BeginSystemMove(Form& form) = 0;
+    virtual bool ReleaseCapture() = 0;
+
+    virtual void PopupMenu(Form& owner, MenuItem& menu) = 0;
+
+    virtual Size ScreenSizeTwips() = 0;
+    virtual Point CursorPos() = 0;  // screen pixels
+    virtual Point ScreenToClient(const Form& form, Point screen) = 0;
+
+    // The folder of the running executable, links resolved.
+    virtual std::filesystem::path ProgramFolder() = 0;
+};
+
+// Hot-key modifier and key codes.
+inline constexpr std::uint32_t MOD_ALT = 0x1;
+inline constexpr std::uint32_t MOD_CONTROL = 0x2;
+inline constexpr std::uint32_t MOD_SHIFT = 0x4;
+inline constexpr std::uint32_t VK_1 = 0x31;
+
+// Twips to pixels as the window system is given them: halves go to the even neighbour.
+std::int32_t TwipsToPixels(std::int32_t twips);
+
+}  // namespace platform

@@ -1,0 +1,239 @@
+#include "platform/headless/headless_backend.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace platform::headless {
+
+namespace {
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+// A stable stand-in for font metrics: CJK characters 180 twips, others 90.
+std::int32_t MeasureText(const Label& label) {
+    std::int32_t width = 0;
+    const std::string& s = label.Caption();
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        width += len >= 3 ? 180 : 90;
+        i += len;
+    }
+    return width;
+}
+
+}  // namespace
+
+std::string Describe(const Control& control) {
+    return control.index() < 0 ? control.name() : control.name() + "(" + std::to_string(control.index()) + ")";
+}
+
+void HeadlessPlayer::SetURL(const std::string& address) {
+    url_ = address;
+    playing = !address.empty();
+    urlHistory.push_back(address);
+    log_.push_back("player.URL=" + address);
+    if (onSetURL) onSetURL(address);
+}
+
+bool HeadlessPlayer::SetFullScreen(bool on) {
+    log_.push_back("player.fullScreen=" + Flag(on));
+    if (failFullScreen) return false;
+    fullScreen_ = on;
+    return true;
+}
+
+void HeadlessPlayer::SetUiMode(const std::string& mode) {
+    uiMode_ = mode;
+    log_.push_back("player.uiMode=" + mode);
+}
+
+void HeadlessPlayer::SetVolume(int volume) {
+    volume_ = std::clamp(volume, 0, 100);
+    log_.push_back("player.volume=" + std::to_string(volume_));
+}
+
+void HeadlessPlayer::Stop() {
+    playing = false;
+    log_.push_back("player.stop");
+}
+
+void HeadlessPlayer::Play() {
+    playing = !url_.empty();
+    log_.push_back("player.play");
+}
+
+void HeadlessBrowser::Navigate(const std::string& address) {
+    history.push_back(address);
+    log_.push_back("browser.navigate=" + address);
+}
+
+HeadlessBackend::HeadlessBackend() = default;
+HeadlessBackend::~HeadlessBackend() {
+    for (Form* form : realised) {
+        form->SetObserver(nullptr);
+        for (auto& c : form->Controls()) c->SetObserver(nullptr);
+        for (auto& t : form->Timers()) t->SetObserver(nullptr);
+    }
+}
+
+void HeadlessBackend::Realise(Form& form) {
+    realised.push_back(&form);
+    form.SetObserver(this);
+    form.SetTextMeasurer(MeasureText);
+    form.DefaultProcedure = [this](Form& f, std::uint32_t msg, std::int32_t wParam, std::int32_t) -> std::int32_t {
+        if (msg == WM_NCLBUTTONDOWN && wParam == HTCAPTION) BeginSystemMove(f);
+        return 0;
+    };
+    for (auto& c : form.Controls()) c->SetObserver(this);
+    for (auto& t : form.Timers()) {
+        t->SetObserver(this);
+        if (t->Enabled()) due_[t.get()] = now_ + t->Interval();
+    }
+    log.push_back("realise " + form.name());
+}
+
+std::unique_ptr<MediaPlayer> HeadlessBackend::CreateMediaPlayer(Form&, std::string name) {
+    if (failMediaPlayer) throw ControlCreationError("media player component missing");
+    return std::make_unique<HeadlessPlayer>(std::move(name), log);
+}
+
+std::unique_ptr<WebBrowser> HeadlessBackend::CreateWebBrowser(Form&, std::string name) {
+    if (failWebBrowser) throw ControlCreationError("web browser engine missing");
+    return std::make_unique<HeadlessBrowser>(std::move(name), log);
+}
+
+void HeadlessBackend::DoEvents() {
+    while (!queue_.empty()) {
+        auto event = std::move(queue_.front());
+        queue_.pop_front();
+        event();
+    }
+}
+
+int HeadlessBackend::Run() {
+    DoEvents();
+    return 0;
+}
+
+void HeadlessBackend::EndProgram(int status) {
+    log.push_back("end " + std::to_string(status));
+    throw ProgramEnded{status};
+}
+
+void HeadlessBackend::MessageBox(std::string_view text, std::string_view caption) {
+    messageBoxes.push_back({std::string(text), std::string(caption)});
+    log.push_back("messagebox " + std::string(text));
+    if (onMessageBox) onMessageBox();
+}
+
+void HeadlessBackend::ShellOpen(std::string_view target) {
+    shellOpened.emplace_back(target);
+    log.push_back("shell " + std::string(target));
+}
+
+void HeadlessBackend::DiagnosticLine(std::string_view line) { diagnostics.emplace_back(line); }
+
+bool HeadlessBackend::RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) {
+    log.push_back("hotkey.register " + std::to_string(id));
+    if (failHotKey) return false;
+    hotKeys[id] = {&form, modifiers, virtualKey};
+    return true;
+}
+
+bool HeadlessBackend::UnregisterHotKey(Form&, std::int32_t id) {
+    log.push_back("hotkey.unregister " + std::to_string(id));
+    return hotKeys.erase(id) > 0;
+}
+
+void HeadlessBackend::PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey) {
+    for (auto& [id, key] : hotKeys) {
+        if (key.modifiers == modifiers && key.key == virtualKey) {
+            const auto lParam = static_cast<std::int32_t>((virtualKey << 16) | modifiers);
+            key.form->SendMessage(WM_HOTKEY, id, lParam);
+        }
+    }
+}
+
+void HeadlessBackend::BeginSystemMove(Form&) { ++systemMoves; }
+
+bool HeadlessBackend::ReleaseCapture() {
+    ++captureReleases;
+    return true;
+}
+
+void HeadlessBackend::PopupMenu(Form&, MenuItem& menu) {
+    popups.push_back(menu.name());
+    log.push_back("popup " + menu.name());
+}
+
+Point HeadlessBackend::ScreenToClient(const Form& form, Point screen) {
+    return {screen.x - TwipsToPixels(form.Left()), screen.y - TwipsToPixels(form.Top())};
+}
+
+void HeadlessBackend::Advance(std::int64_t ms) {
+    const std::int64_t end = now_ + ms;
+    DoEvents();
+    for (;;) {
+        Timer* next = nullptr;
+        std::int64_t when = std::numeric_limits<std::int64_t>::max();
+        for (auto& [timer, due] : due_) {
+            if (due < when) {
+                when = due;
+                next = timer;
+            }
+        }
+        if (!next || when > end) break;
+        now_ = when;
+        due_[next] = when + std::max(1, next->Interval());
+        next->RaiseTick();
+        DoEvents();
+    }
+    now_ = end;
+}
+
+void HeadlessBackend::ClickControl(Control& control, std::int16_t button) {
+    control.RaiseMouseDown(button, 0, 0, 0);
+    control.RaiseMouseUp(button, 0, 0, 0);
+    if (button == kLeftButton) control.RaiseClick();
+}
+
+void HeadlessBackend::ControlChanged(Control& control, Prop what) {
+    std::string entry = Describe(control) + ".";
+    switch (what) {
+        case Prop::Visible: entry += "Visible=" + Flag(control.Visible()); break;
+        case Prop::Enabled: entry += "Enabled=" + Flag(control.Enabled()); break;
+        case Prop::Caption: entry += "Caption=" + static_cast<Label&>(control).Caption(); break;
+        case Prop::Geometry:
+            entry += "Geometry=" + std::to_string(control.Left()) + "," + std::to_string(control.Top()) + "," +
+                     std::to_string(control.Width()) + "," + std::to_string(control.Height());
+            break;
+        default: return;  // colours and pictures are read back from the model itself
+    }
+    log.push_back(std::move(entry));
+}
+
+void HeadlessBackend::FormGeometryChanged(Form& form) {
+    log.push_back(form.name() + ".Bounds=" + std::to_string(form.Left()) + "," + std::to_string(form.Top()) + "," +
+                  std::to_string(form.Width()) + "," + std::to_string(form.Height()));
+}
+void HeadlessBackend::FormVisibilityChanged(Form& form) {
+    log.push_back(form.name() + ".Visible=" + Flag(form.Visible()));
+}
+void HeadlessBackend::FormStateChanged(Form& form) {
+    log.push_back(form.name() + ".Minimised=" + Flag(form.State() == WindowState::Minimised));
+}
+void HeadlessBackend::FormStyleChanged(Form& form) {
+    log.push_back(form.name() + ".Style=" + std::to_string(form.Style()) + " topmost=" + Flag(form.TopMost()));
+}
+void HeadlessBackend::FormCaptionChanged(Form& form) { log.push_back(form.name() + ".Caption=" + form.Caption()); }
+
+void HeadlessBackend::TimerChanged(Timer& timer) {
+    if (timer.Enabled()) {
+        due_[&timer] = now_ + timer.Interval();
+    } else {
+        due_.erase(&timer);
+    }
+}
+
+}  // namespace platform::headless

@@ -1,0 +1,136 @@
+// An in-memory backend: a simulated clock, an event queue, and recorders for
+// everything the system asks of the machine, so tests drive every timer,
+// nested event pass and window-system reply exactly.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform::headless {
+
+class HeadlessPlayer : public MediaPlayer {
+public:
+    HeadlessPlayer(std::string name, std::vector<std::string>& log) : MediaPlayer(std::move(name)), log_(log) {}
+    const std::string& URL() const override { return url_; }
+    void SetURL(const std::string& address) override;
+    bool FullScreen() const override { return fullScreen_; }
+    bool SetFullScreen(bool on) override;
+    const std::string& UiMode() const override { return uiMode_; }
+    void SetUiMode(const std::string& mode) override;
+    int Volume() const override { return volume_; }
+    void SetVolume(int volume) override;
+    void Stop() override;
+    void Play() override;
+
+    // Test controls.
+    bool failFullScreen = false;    // setting fullScreen reports an error and does not take
+    bool playing = false;
+    std::vector<std::string> urlHistory;  // every assignment, in order
+    std::function<void(const std::string&)> onSetURL;
+
+    // What the user does inside the player.
+    void UserPressesEscape() { fullScreen_ = false; }
+
+private:
+    std::vector<std::string>& log_;
+    std::string url_;
+    bool fullScreen_ = false;
+    std::string uiMode_ = "full";
+    int volume_ = 50;
+};
+
+class HeadlessBrowser : public WebBrowser {
+public:
+    HeadlessBrowser(std::string name, std::vector<std::string>& log) : WebBrowser(std::move(name)), log_(log) {}
+    void Navigate(const std::string& address) override;
+    std::vector<std::string> history;
+
+private:
+    std::vector<std::string>& log_;
+};
+
+class HeadlessBackend : public Backend, private ControlObserver, private FormObserver, private TimerObserver {
+public:
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+
+    void Realise(Form& form) override;
+    std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form& owner, std::string name) override;
+    std::unique_ptr<WebBrowser> CreateWebBrowser(Form& owner, std::string name) override;
+    void DoEvents() override;
+    int Run() override;
+    [[noreturn]] void EndProgram(int status) override;
+    void MessageBox(std::string_view text, std::string_view caption) override;
+    void ShellOpen(std::string_view target) override;
+    void DiagnosticLine(std::string_view line) override;
+    bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
+    bool UnregisterHotKey(Form& form, std::int32_t id) override;
+    void BeginSystemMove(Form& form) override;
+    bool ReleaseCapture() override;
+    void PopupMenu(Form& owner, MenuItem& menu) override;
+    Size ScreenSizeTwips() override { return {screenPixels.width * 15, screenPixels.height * 15}; }
+    Point CursorPos() override { return cursor; }
+    Point ScreenToClient(const Form& form, Point screen) override;
+    std::filesystem::path ProgramFolder() override { return programFolder; }
+
+    // --- Test controls ---
+    // Queue an event; DoEvents or Advance runs it.
+    void Post(std::function<void()> event) { queue_.push_back(std::move(event)); }
+    std::size_t Pending() const { return queue_.size(); }
+    // Moves the simulated clock forward, running queued events and the timer ticks that fall due, in time order.
+    void Advance(std::int64_t ms);
+    std::int64_t Now() const { return now_; }
+    // Simulates the global key press; delivers WM_HOTKEY only for a matching registration.
+    void PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey);
+    // A mouse press, release and (left button) click on a control, as the toolkit raises them.
+    static void ClickControl(Control& control, std::int16_t button = kLeftButton);
+
+    bool failMediaPlayer = false;
+    bool failWebBrowser = false;
+    bool failHotKey = false;  // another program holds the key
+    std::function<void()> onMessageBox;  // runs while the box is "open"
+    Size screenPixels{1280, 1024};
+    Point cursor{0, 0};
+    std::filesystem::path programFolder{"."};
+
+    struct Box {
+        std::string text, caption;
+    };
+    std::vector<Box> messageBoxes;
+    std::vector<std::string> shellOpened;
+    std::vector<std::string> diagnostics;
+    std::vector<std::string> popups;  // names of menus popped up
+    std::vector<std::string> log;     // everything the system changed, in order
+    int systemMoves = 0;
+    int captureReleases = 0;
+    std::vector<Form*> realised;
+    struct HotKey {
+        Form* form;
+        std::uint32_t modifiers, key;
+    };
+    std::map<std::int32_t, HotKey> hotKeys;
+
+private:
+    void ControlChanged(Control& control, Prop what) override;
+    void FormGeometryChanged(Form&) override;
+    void FormVisibilityChanged(Form&) override;
+    void FormStateChanged(Form&) override;
+    void FormStyleChanged(Form&) override;
+    void FormCaptionChanged(Form&) override;
+    void TimerChanged(Timer& timer) override;
+
+    std::deque<std::function<void()>> queue_;
+    std::int64_t now_ = 0;
+    std::map<Timer*, std::int64_t> due_;
+};
+
+std::string Describe(const Control& control);
+
+}  // namespace platform::headless

@@ -1,0 +1,52 @@
+// The two embedded controls that share the player frame: a media player and a
+// web browser. Their behaviour comes from a backend (libmpv and Qt WebEngine on
+// the desktop, recorders in the headless backend); their place and visibility
+// are ordinary control properties.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ui.h"
+
+namespace platform {
+
+class MediaPlayer : public Control {
+public:
+    explicit MediaPlayer(std::string name) : Control(ControlKind::MediaPlayer, std::move(name), -1) {}
+
+    // Assigning an address starts playing it at once; the empty text ends playback.
+    virtual const std::string& URL() const = 0;
+    virtual void SetURL(const std::string& address) = 0;
+
+    // The player alone fills the screen. Setting may fail; the result says whether it took.
+    virtual bool FullScreen() const = 0;
+    virtual bool SetFullScreen(bool on) = 0;
+
+    // "full": video with the player's own control bar and status line; "none": video only.
+    virtual const std::string& UiMode() const = 0;
+    virtual void SetUiMode(const std::string& mode) = 0;
+
+    // 0 to 100; 50 at start.
+    virtual int Volume() const = 0;
+    virtual void SetVolume(int volume) = 0;
+
+    // controls.stop and controls.play: play starts the current address again from its start.
+    virtual void Stop() = 0;
+    virtual void Play() = 0;
+
+    // The player's own mouse event: button code, shift state, x, y.
+    MouseHandler PlayerMouseDown;
+    void RaisePlayerMouseDown(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y) {
+        if (PlayerMouseDown) PlayerMouseDown(button, shift, x, y);
+    }
+};
+
+class WebBrowser : public Control {
+public:
+    explicit WebBrowser(std::string name) : Control(ControlKind::WebBrowser, std::move(name), -1) {}
+    // The empty address shows a blank page.
+    virtual void Navigate(const std::string& address) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+// Channel playback: the player and the browser sharing the player frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lumora {
+
+struct Program;
+
+void OpenChannel(Program& program, int labelIndex);  // lblUrl(i) Click
+void PlayStream(Program& program, const std::string& address);
+void ShowWebPage(Program& program, const std::string& address);
+void LblFullClick(Program& program);
+void ToggleFullScreen(Program& program);
+void StopCommand(Program& program);  // mpPause
+void PlayCommand(Program& program);  // mpPLAY
+void PlayerMouseEvent(Program& program, std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y);
+
+// Connects the channel labels' clicks, lblFull and the player's mouse event.
+void WirePlayback(Program& program);
+
+}  // namespace lumora
