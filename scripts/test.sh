@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test of Lumora:
+#   build/       the Qt player and its tests (RelWithDebInfo)
+#   build-asan/  the headless code and its tests under AddressSanitizer + UBSan
+#   the real-backend integration tests, under a private Xvfb + openbox with the
+#   local HTTP server (scripts/testenv/)
+# Exits non-zero when anything failed. Works from a clean clone, as root and
+# without a display (as in CI).
+#
+# Settings (environment): LUMORA_JOBS (build jobs, default: number of cores),
+# LUMORA_ASAN_CXX (compiler of the sanitizer build, default clang++ when present).
+set -uo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+cd "$repo" || exit 1
+
+jobs=${LUMORA_JOBS:-$(nproc)}
+asan_cxx=${LUMORA_ASAN_CXX:-}
+logs=$repo/build/test-logs
+total_started=$(date +%s%N)
+summary=()
+passed=0
+failed=0
+failures=0
+step=0
+steps=7
+
+seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
+
+# stage NAME COMMAND...: runs one step with a header and its time, and records the outcome.
+stage() {
+    local name=$1
+    shift
+    step=$((step + 1))
+    printf '\n==== [%d/%d] %s ====\n' "$step" "$steps" "$name"
+    local started rc
+    started=$(date +%s%N)
+    "$@"
+    rc=$?
+    local took
+    took=$(seconds_since "$started")
+    if [[ $rc -eq 0 ]]; then
+        printf -- '---- %s: ok (%s s)\n' "$name" "$took"
+        summary+=("$(printf '  %-52s ok      %7s s' "$name" "$took")")
+    else
+        printf -- '---- %s: FAILED with status %d (%s s)\n' "$name" "$rc" "$took"
+        summary+=("$(printf '  %-52s FAILED  %7s s' "$name" "$took")")
+        failures=$((failures + 1))
+    fi
+    return $rc
+}
+
+skip() {
+    step=$((step + 1))
+    printf '\n==== [%d/%d] %s ====\n---- skipped: %s\n' "$step" "$steps" "$1" "$2"
+    summary+=("$(printf '  %-52s skipped (%s)' "$1" "$2")")
+    failures=$((failures + 1))
+}
+
+# Adds the counts of a test runner's closing line to the totals.
+count_ctest() {
+    local line
+    line=$(grep -E '[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n1)
+    [[ -n $line ]] || return 0
+    local bad all
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    all=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+    passed=$((passed + all - bad))
+    failed=$((failed + bad))
+}
+
+count_integration() {
+    local line
+    line=$(grep -E '^integration: [0-9]+ passed, [0-9]+ failed' "$1" | tail -n1)
+    [[ -n $line ]] || return 0
+    passed=$((passed + $(sed -E 's/^integration: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+}
+
+build_tree() {
+    local dir=$1
+    shift
+    cmake -S "$repo" -B "$repo/$dir" "$@" && cmake --build "$repo/$dir" --parallel "$jobs"
+}
+
+run_ctest() {
+    local dir=$1 log=$2
+    shift 2
+    (cd "$repo/$dir" && ctest --output-on-failure --no-tests=error --timeout 600 "$@") 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    count_ctest "$log"
+    return "$rc"
+}
+
+run_integration() {
+    local log=$1
+    LUMORA_BUILD_DIR=$repo/build LUMORA_TEST_ARTIFACTS=$repo/build/test-artifacts \
+        python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    count_integration "$log"
+    return "$rc"
+}
+
+env_started=0
+cleanup() {
+    if [[ $env_started -eq 1 ]]; then
+        lumora_env_stop
+        env_started=0
+    fi
+}
+trap cleanup EXIT
+trap 'echo "test.sh: interrupted" >&2; exit 130' INT TERM
+
+stage "install missing packages" "$repo/scripts/install-deps.sh" test || exit 1
+
+if [[ -z $asan_cxx ]] && command -v clang++ >/dev/null; then
+    asan_cxx=clang++
+fi
+asan_args=(-DLUMORA_WITH_QT=OFF -DLUMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+[[ -n $asan_cxx ]] && asan_args+=(-DCMAKE_CXX_COMPILER="$asan_cxx")
+
+built_qt=0
+built_asan=0
+stage "build: Qt player and tests (RelWithDebInfo) in build/" \
+    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo && built_qt=1
+stage "build: headless, ASan+UBSan (${asan_cxx:-default compiler}) in build-asan/" \
+    build_tree build-asan "${asan_args[@]}" && built_asan=1
+mkdir -p "$logs"
+
+# shellcheck source=testenv/env.sh
+. "$repo/scripts/testenv/env.sh"
+export LUMORA_ENV_KEEP_LOGS=$logs/env
+stage "start the test environment (Xvfb, openbox, 127.0.0.1:8765)" lumora_env_start "$repo/build" &&
+    env_started=1
+
+if [[ $built_qt -eq 1 ]]; then
+    stage "unit tests: build/" run_ctest build "$logs/ctest-build.log"
+else
+    skip "unit tests: build/" "build failed"
+fi
+
+if [[ $built_asan -eq 1 ]]; then
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    stage "unit tests: build-asan/ (ASan+UBSan)" run_ctest build-asan "$logs/ctest-asan.log" --parallel "$jobs"
+else
+    skip "unit tests: build-asan/" "build failed"
+fi
+
+if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
+    stage "integration tests (real program under Xvfb + openbox)" run_integration "$logs/integration.log"
+else
+    skip "integration tests" "no build or no test environment"
+fi
+
+cleanup
+printf '\n==== summary (%s s in all) ====\n' "$(seconds_since "$total_started")"
+printf '%s\n' "${summary[@]}"
+echo "logs: $logs; screenshots: $repo/build/test-artifacts"
+echo "total: $passed passed, $failed failed"
+if [[ $failures -ne 0 ]]; then
+    echo "test.sh: $failures step(s) failed" >&2
+    exit 1
+fi

@@ -1,0 +1,283 @@
+"""Helpers for driving the real Lumora program under X from unittest.
+
+The tests run inside scripts/testenv/env.sh (Xvfb + openbox + the local HTTP
+server); this module only talks to that environment through public tools:
+xdotool, xwininfo, xprop, wmctrl and ImageMagick's import/convert.
+
+Every wait polls with a bound; nothing here sleeps for a fixed time and hopes.
+"""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+from dataclasses import dataclass
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[2]
+MAIN_WINDOW_SIZE = (599, 481)
+CAPTION = "Lumora"
+
+
+def build_dir():
+    return Path(os.environ.get("LUMORA_BUILD_DIR", REPO / "build")).resolve()
+
+
+def bin_path(name):
+    return build_dir() / "bin" / name
+
+
+def artifacts_dir():
+    path = Path(os.environ.get("LUMORA_TEST_ARTIFACTS", build_dir() / "test-artifacts"))
+    path.mkdir(parents=True, exist_ok=True)
+    return path
+
+
+def require_environment():
+    """Raises with a useful message when the test environment is not there."""
+    missing = [name for name in ("DISPLAY", "LUMORA_SERVER_LOG") if not os.environ.get(name)]
+    if missing:
+        raise RuntimeError(
+            f"{', '.join(missing)} not set: run the integration tests through "
+            "scripts/testenv/env.sh (scripts/test.sh does)")
+
+
+class WaitTimeout(AssertionError):
+    pass
+
+
+def wait_for(predicate, timeout, what, interval=0.05):
+    """Polls predicate until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise WaitTimeout(f"gave up after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+def run_tool(*args, timeout=10, check=False):
+    """Runs an X tool; returns its stdout ('' when it failed and check is False)."""
+    done = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    if check and done.returncode != 0:
+        raise RuntimeError(f"{' '.join(map(str, args))} failed ({done.returncode}): {done.stderr.strip()}")
+    return done.stdout if done.returncode == 0 else ""
+
+
+# --- windows -------------------------------------------------------------------------------------
+
+
+@dataclass(frozen=True)
+class Geometry:
+    x: int
+    y: int
+    width: int
+    height: int
+    viewable: bool
+
+    @property
+    def size(self):
+        return (self.width, self.height)
+
+
+def windows_of(pid, name=None, visible_only=True):
+    """X window ids whose _NET_WM_PID is pid (optionally with this exact name)."""
+    args = ["xdotool", "search", "--all", "--pid", str(pid)]
+    if visible_only:
+        args.append("--onlyvisible")
+    if name is not None:
+        args += ["--name", "^" + re.escape(name) + "$"]
+    out = run_tool(*args)
+    return [int(line) for line in out.split() if line.strip().isdigit()]
+
+
+def geometry(wid):
+    """Position (root coordinates), size and map state of a window, or None once it is gone."""
+    out = run_tool("xwininfo", "-id", str(wid))
+    if not out:
+        return None
+
+    def field(label):
+        match = re.search(r"^\s*" + re.escape(label) + r":\s*(-?\d+)", out, re.M)
+        return int(match.group(1)) if match else 0
+
+    return Geometry(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"),
+                    field("Height"), "Map State: IsViewable" in out)
+
+
+def window_property(wid, prop):
+    """The text xprop prints for one property ('' when unset)."""
+    return run_tool("xprop", "-id", str(wid), prop).strip()
+
+
+def window_name(wid):
+    out = window_property(wid, "_NET_WM_NAME")
+    match = re.search(r'=\s*"(.*)"$', out)
+    return match.group(1) if match else run_tool("xdotool", "getwindowname", str(wid)).strip()
+
+
+def window_types(wid):
+    return re.findall(r"_NET_WM_WINDOW_TYPE_\w+", window_property(wid, "_NET_WM_WINDOW_TYPE"))
+
+
+def activate_and_press(wid, *keys):
+    """Gives the window the focus through the window manager, then types keys with XTEST."""
+    run_tool("xdotool", "windowactivate", "--sync", str(wid), timeout=15)
+    run_tool("xdotool", "key", "--clearmodifiers", *keys, check=True)
+
+
+def close_window(wid):
+    """Asks the window manager to close the window, as its close button would."""
+    run_tool("wmctrl", "-i", "-c", hex(wid))
+
+
+# --- pictures ------------------------------------------------------------------------------------
+
+
+def screenshot(wid, name):
+    """Saves a PNG of the window (or 'root') into the artifacts folder; returns its path."""
+    path = artifacts_dir() / f"{name}.png"
+    run_tool("import", "-window", str(wid) if wid != "root" else "root", str(path), timeout=20, check=True)
+    return path
+
+
+def pixel(image, x, y):
+    """(red, green, blue) of one pixel of an image file."""
+    out = run_tool("convert", str(image), "-crop", f"1x1+{x}+{y}", "+repage", "-depth", "8", "txt:-",
+                   check=True)
+    match = re.search(r"#([0-9A-Fa-f]{6})", out)
+    if not match:
+        raise RuntimeError(f"no pixel at {x},{y} of {image}: {out!r}")
+    value = int(match.group(1), 16)
+    return (value >> 16, (value >> 8) & 0xFF, value & 0xFF)
+
+
+def distinct_colours(image):
+    return int(run_tool("identify", "-format", "%k", str(image), check=True).strip() or 0)
+
+
+# --- the local server's request log --------------------------------------------------------------
+
+
+class ServerLog:
+    """The requests the test server received, one JSON object per line."""
+
+    def __init__(self, path=None):
+        self.path = Path(path or os.environ["LUMORA_SERVER_LOG"])
+
+    def entries(self):
+        try:
+            text = self.path.read_text(encoding="utf-8")
+        except FileNotFoundError:
+            return []
+        return [json.loads(line) for line in text.splitlines() if line.strip()]
+
+    def mark(self):
+        """A position: requests after it are the ones a test caused."""
+        return len(self.entries())
+
+    def wait_request(self, path, timeout, since=0):
+        """Waits for a request of exactly this path (query ignored); returns its entry."""
+
+        def find():
+            for entry in self.entries()[since:]:
+                if entry["path"].split("?", 1)[0] == path:
+                    return entry
+            return None
+
+        return wait_for(find, timeout, f"a request for {path} at the test server")
+
+
+# --- the program ---------------------------------------------------------------------------------
+
+
+def copy_player(dest, exe_name="lumora-testsite", catalogue=None):
+    """Copies the player and the files beside it (but no DEZUV.dll) into dest.
+
+    The player reads its catalogue from its own folder, so a test that needs a
+    different catalogue (or none) runs such a copy. catalogue: bytes to write
+    as DEZUV.dll, or None for no catalogue at all.
+    """
+    source = bin_path(exe_name)
+    dest = Path(dest)
+    dest.mkdir(parents=True, exist_ok=True)
+    shutil.copy2(source, dest / exe_name)
+    for item in source.parent.iterdir():
+        if item.name == "DEZUV.dll" or item == source:
+            continue
+        if item.is_dir():
+            shutil.copytree(item, dest / item.name, dirs_exist_ok=True)
+        elif not os.access(item, os.X_OK):
+            shutil.copy2(item, dest / item.name)
+    if catalogue is not None:
+        (dest / "DEZUV.dll").write_bytes(catalogue)
+    return dest / exe_name
+
+
+class Program:
+    """One run of a Lumora executable; use as a context manager so it never outlives the test."""
+
+    def __init__(self, exe, args=(), extra_env=None):
+        self.exe = Path(exe)
+        if not self.exe.exists():
+            raise AssertionError(f"{self.exe} does not exist: build it first (scripts/test.sh does)")
+        self.logdir = Path(tempfile.mkdtemp(prefix="lumora-run-"))
+        env = dict(os.environ)
+        env.update(extra_env or {})
+        self.stdout_path = self.logdir / "stdout.txt"
+        self.stderr_path = self.logdir / "stderr.txt"
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.started = time.monotonic()
+            self.process = subprocess.Popen([str(self.exe), *args], cwd=self.logdir, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+
+    @property
+    def pid(self):
+        return self.process.pid
+
+    @property
+    def returncode(self):
+        return self.process.poll()
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        wait_for(lambda: not self.running(), timeout, f"{self.exe.name} to exit")
+        return self.process.returncode
+
+    def stderr(self):
+        return self.stderr_path.read_text(encoding="utf-8", errors="replace")
+
+    def stop(self):
+        """Closes the program's windows, then terminates it if it is still there."""
+        if self.running():
+            for wid in windows_of(self.pid):
+                close_window(wid)
+            try:
+                self.wait_exit(10)
+            except WaitTimeout:
+                self.process.terminate()
+                try:
+                    self.process.wait(10)
+                except subprocess.TimeoutExpired:
+                    self.process.kill()
+                    self.process.wait(10)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, exc_type, exc, tb):
+        self.stop()
+        if exc_type is not None:
+            tail = self.stderr()[-4000:]
+            print(f"\n--- standard error of {self.exe.name} (pid {self.pid}) ---\n{tail}--- end ---",
+                  file=sys.stderr)
+        shutil.rmtree(self.logdir, ignore_errors=True)
+        return False
