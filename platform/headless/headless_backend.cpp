@@ -66,6 +66,7 @@ void HeadlessPlayer::Play() {
 void HeadlessBrowser::Navigate(const std::string& address) {
     history.push_back(address);
     log_.push_back("browser.navigate=" + address);
+    if (onNavigate) onNavigate(address);
 }
 
 HeadlessBackend::HeadlessBackend() = default;
@@ -100,7 +101,11 @@ std::unique_ptr<MediaPlayer> HeadlessBackend::CreateMediaPlayer(Form&, std::stri
 
 std::unique_ptr<WebBrowser> HeadlessBackend::CreateWebBrowser(Form&, std::string name) {
     if (failWebBrowser) throw ControlCreationError("web browser engine missing");
-    return std::make_unique<HeadlessBrowser>(std::move(name), log);
+    auto browser = std::make_unique<HeadlessBrowser>(std::move(name), log);
+    browser->onNavigate = [this](const std::string& address) {
+        if (onNavigateHook) onNavigateHook(address);
+    };
+    return browser;
 }
 
 void HeadlessBackend::DoEvents() {

@@ -51,6 +51,7 @@ public:
     HeadlessBrowser(std::string name, std::vector<std::string>& log) : WebBrowser(std::move(name)), log_(log) {}
     void Navigate(const std::string& address) override;
     std::vector<std::string> history;
+    std::function<void(const std::string&)> onNavigate;  // runs inside Navigate; may throw to inject a fault
 
 private:
     std::vector<std::string>& log_;
@@ -95,6 +96,8 @@ public:
     bool failMediaPlayer = false;
     bool failWebBrowser = false;
     bool failHotKey = false;  // another program holds the key
+    // Runs inside every browser navigation; may throw to inject a fault into the caller.
+    std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"
     Size screenPixels{1280, 1024};
     Point cursor{0, 0};

@@ -1,0 +1,197 @@
+// Start-up, the load steps and their failures, and the unload step, on the headless backend.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "platform/form.h"
+#include "tests/support/fixture.h"
+
+namespace lumora {
+namespace {
+
+using testing::ProgramFixture;
+using testing::RowsWithCounts;
+
+bool Logged(const ProgramFixture& f, const std::string& entry) {
+    return std::find(f.backend.log.begin(), f.backend.log.end(), entry) != f.backend.log.end();
+}
+
+std::ptrdiff_t IndexOf(const ProgramFixture& f, const std::string& prefix) {
+    const auto& log = f.backend.log;
+    auto it = std::find_if(log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    return it == log.end() ? -1 : it - log.begin();
+}
+
+TEST(Startup, NormalStartShowsTheWindowWithTheNotificationPage) {
+    ProgramFixture f(RowsWithCounts({3, 2}));
+    ASSERT_EQ(f.Start(), -1);
+    FrmMain& m = f.main();
+
+    EXPECT_TRUE(m.form.Visible());
+    EXPECT_EQ(m.form.Caption(), "Lumora");
+    EXPECT_EQ(m.form.Width(), 8985);
+    EXPECT_EQ(m.form.Height(), 7215);
+    ASSERT_EQ(f.browser().history.size(), 1u);
+    EXPECT_EQ(f.browser().history[0], f.program->links.NoticePageUrl);
+    EXPECT_TRUE(m.IE->Visible());
+    EXPECT_FALSE(m.MediaPlayer->Visible());
+    EXPECT_TRUE(f.player().URL().empty());
+    for (auto* label : m.lblUrl) EXPECT_FALSE(label->Visible());
+    EXPECT_FALSE(m.cmdUp->Enabled());
+    EXPECT_FALSE(m.cmdNext->Enabled());
+    EXPECT_FALSE(m.lblFull->Enabled());
+    EXPECT_EQ(m.picShow->Left(), m.form.Width());  // the ticker starts beyond the right edge
+    EXPECT_TRUE(f.backend.messageBoxes.empty());
+    EXPECT_TRUE(f.backend.shellOpened.empty());
+}
+
+TEST(Startup, LoadStepsSetTheirFirstValues) {
+    ProgramFixture f(RowsWithCounts({3, 2}));
+    ASSERT_EQ(f.Start(), -1);
+    const Program& p = *f.program;
+
+    ASSERT_EQ(f.backend.hotKeys.count(1), 1u);
+    EXPECT_EQ(f.backend.hotKeys.at(1).modifiers, platform::MOD_ALT);
+    EXPECT_EQ(f.backend.hotKeys.at(1).key, platform::VK_1);
+    EXPECT_EQ(f.main().form.Style() & 0xA0000, 0xA0000);
+    EXPECT_EQ(p.mode.CompactFlag, kFalse);
+    EXPECT_EQ(p.ticker.TickerOn, kTrue);
+    EXPECT_EQ(p.mode.FloatingRect.Left, 200);
+    EXPECT_EQ(p.mode.FloatingRect.Top, 200);
+    EXPECT_EQ(p.mode.FloatingRect.Width, 420);
+    EXPECT_EQ(p.mode.FloatingRect.Height, 320);
+    EXPECT_EQ(p.catalogue.CategoryStart[0], 0);
+    EXPECT_EQ(p.catalogue.CategoryStart[1], 3);
+    EXPECT_EQ(p.catalogue.CategoryStart[2], 5);
+    // The hover rectangles come from the labels' design places.
+    EXPECT_EQ(p.browse.LabelRect[0].left, 195);
+    EXPECT_EQ(p.browse.LabelRect[20].bottom, 6825 + 195);
+}
+
+TEST(Startup, LoadStepsRunInTheirOrderBeforeTheWindowIsShown) {
+    ProgramFixture f(RowsWithCounts({1}));
+    ASSERT_EQ(f.Start(), -1);
+    const std::ptrdiff_t hotKey = IndexOf(f, "hotkey.register 1");
+    const std::ptrdiff_t playerPlaced = IndexOf(f, "MediaPlayer.Geometry=55,1135,8875,4465");
+    const std::ptrdiff_t browserPlaced = IndexOf(f, "IE.Geometry=55,1135,8875,4465");
+    const std::ptrdiff_t notice = IndexOf(f, "browser.navigate=");
+    const std::ptrdiff_t labelsHidden = IndexOf(f, "lblUrl(20).Visible=0");
+    const std::ptrdiff_t ticker = IndexOf(f, "picShow.Geometry=8985,");
+    const std::ptrdiff_t shown = IndexOf(f, "frmMain.Visible=1");
+    for (auto index : {hotKey, playerPlaced, browserPlaced, notice, labelsHidden, ticker, shown}) ASSERT_GE(index, 0);
+    EXPECT_LT(hotKey, playerPlaced);
+    EXPECT_LT(playerPlaced, browserPlaced);
+    EXPECT_LT(browserPlaced, notice);
+    EXPECT_LT(notice, labelsHidden);
+    EXPECT_LT(labelsHidden, ticker);
+    EXPECT_LT(ticker, shown);
+}
+
+TEST(Startup, SecondCopyWithoutTheHotKeyStartsNormally) {
+    ProgramFixture f(RowsWithCounts({1}));
+    f.backend.failHotKey = true;
+    ASSERT_EQ(f.Start(), -1);
+    EXPECT_TRUE(f.main().form.Visible());
+    EXPECT_TRUE(f.backend.messageBoxes.empty());
+}
+
+// Each way the start can fail: what the user is told, what is opened, and that the window never shows.
+struct FailureCase {
+    const char* name;
+    std::function<void(ProgramFixture&)> arrange;
+    const char* message;  // nullptr: no message box
+    bool opensDownloadPage;
+    bool writesDiagnostic;
+};
+
+class StartFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(StartFailure, EndsTheProgramAsSpecifiedWithoutShowingTheWindow) {
+    const FailureCase& c = GetParam();
+    ProgramFixture f(RowsWithCounts({2, 2}));
+    c.arrange(f);
+    const int status = f.Start();
+    EXPECT_NE(status, -1) << "the program should have ended";
+    EXPECT_NE(status, 0);
+    EXPECT_FALSE(Logged(f, "frmMain.Visible=1"));
+    if (c.message) {
+        ASSERT_EQ(f.backend.messageBoxes.size(), 1u);
+        EXPECT_EQ(f.backend.messageBoxes[0].text, c.message);
+        EXPECT_EQ(f.backend.messageBoxes[0].caption, "Lumora");
+    } else {
+        EXPECT_TRUE(f.backend.messageBoxes.empty());
+    }
+    if (c.opensDownloadPage) {
+        ASSERT_EQ(f.backend.shellOpened.size(), 1u);
+        EXPECT_EQ(f.backend.shellOpened[0], f.program->links.PlayerDownloadUrl);
+        // The page opens after the message box is closed.
+        EXPECT_LT(IndexOf(f, "messagebox "), IndexOf(f, "shell "));
+    } else {
+        EXPECT_TRUE(f.backend.shellOpened.empty());
+    }
+    EXPECT_EQ(f.backend.diagnostics.empty(), !c.writesDiagnostic);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartFailure,
+    ::testing::Values(
+        FailureCase{"PlayerMissing", [](ProgramFixture& f) { f.backend.failMediaPlayer = true; },
+                    kMsgPlayerMissingAtStart, true, false},
+        FailureCase{"BrowserMissing", [](ProgramFixture& f) { f.backend.failWebBrowser = true; },
+                    kMsgPlayerMissingAtStart, true, false},
+        FailureCase{"CatalogueMissing",
+                    [](ProgramFixture& f) { std::filesystem::remove(f.folder.path() / "DEZUV.dll"); },
+                    kMsgCatalogueMissing, false, false},
+        FailureCase{"CatalogueMalformed",
+                    [](ProgramFixture& f) { f.folder.Write("DEZUV.dll", "0;;;;a;;b;;M\r\n0;;x;;y\r\n"); }, nullptr,
+                    false, true},
+        FailureCase{"OutOfMemoryInLoad",
+                    [](ProgramFixture& f) {
+                        f.backend.onNavigateHook = [](const std::string&) { throw std::bad_alloc(); };
+                    },
+                    kMsgOutOfMemory, false, false},
+        FailureCase{"ComponentMissingInLoad",
+                    [](ProgramFixture& f) {
+                        f.backend.onNavigateHook = [](const std::string&) {
+                            throw platform::ControlCreationError("browser engine gone");
+                        };
+                    },
+                    kMsgComponentMissingInLoad, false, false},
+        FailureCase{"OtherFailureInLoad",
+                    [](ProgramFixture& f) {
+                        f.backend.onNavigateHook = [](const std::string&) { throw std::runtime_error("other"); };
+                    },
+                    nullptr, false, false}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(Startup, MalformedCatalogueNamesFileLineAndCause) {
+    ProgramFixture f(RowsWithCounts({1}));
+    f.folder.Write("DEZUV.dll", "0;;;;a;;b;;M\r\n\r\n0;;x;;y\r\n");
+    ASSERT_NE(f.Start(), -1);
+    ASSERT_EQ(f.backend.diagnostics.size(), 1u);
+    const std::string& line = f.backend.diagnostics[0];
+    EXPECT_NE(line.find((f.folder.path() / "DEZUV.dll").string()), std::string::npos) << line;
+    EXPECT_NE(line.find("line 3"), std::string::npos) << line;
+}
+
+TEST(Startup, UnloadReleasesTheHotKeyAndEnds) {
+    ProgramFixture f(RowsWithCounts({1}));
+    ASSERT_EQ(f.Start(), -1);
+    platform::Form& form = f.main().form;
+    try {
+        form.Unload();
+        FAIL() << "unload should end the program";
+    } catch (const platform::ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 0);
+    }
+    EXPECT_EQ(f.backend.hotKeys.count(1), 0u);
+    // The window procedure is ours no longer: a hot-key message now does nothing.
+    const bool visible = form.Visible();
+    form.SendMessage(platform::WM_HOTKEY, 1, (0x31 << 16) | 1);
+    EXPECT_EQ(form.Visible(), visible);
+}
+
+}  // namespace
+}  // namespace lumora
