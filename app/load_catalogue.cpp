@@ -15,7 +15,8 @@ void LoadCatalogue(Program& p) {
         case LoadOutcome::Fatal:
             // No message box here, as before; but say why on standard error, so the
             // program does not simply vanish.
-            p.backend.DiagnosticLine("lumora: " + file.string() + ": line " + std::to_string(report.line) + ": " +
+            p.backend.DiagnosticLine("lumora: " + file.string() + ": " +
+                                     (report.line > 0 ? "line " + std::to_string(report.line) + ": " : "") +
                                      report.reason);
             EndProgram(p, 1);
     }
