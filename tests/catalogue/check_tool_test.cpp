@@ -1,0 +1,165 @@
+// Runs the built lumora-catalogue binary, as an author would.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/catalogue/fixtures.h"
+
+namespace lumora {
+namespace {
+
+using test::Lines;
+using test::Row;
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+class CheckTool : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               ("lumora-check-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Write(const std::string& bytes) {
+        const auto path = dir_ / "DEZUV.dll";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    // Runs the tool with `arguments` (already shell-quoted), standard error discarded.
+    static ToolRun Tool(const std::string& arguments) {
+        ToolRun run;
+        const std::string command =
+            std::string("'") + LUMORA_CATALOGUE_TOOL + "' " + arguments + " 2>/dev/null";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return run;
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, got);
+        const int wait = ::pclose(pipe);
+        run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+        return run;
+    }
+
+    static std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(CheckTool, JsonOfALoadedCatalogue) {
+    const std::string file = Write(Lines({
+        Row("0", test::kGbkZhongWen),  // a normal channel
+        "0;;;;q\"b\\c\td;;u;;m",       // escapes in JSON; kind "m" does nothing
+        "5;;;;;;u;;F",                 // passed over into category 0; empty title
+        "1;;;;t;;u;;F",                // category 1
+        "",                            //
+        "2;;;;end;;;;",                // end mark of category 1, itself without one
+    }));
+    const ToolRun run = Tool("check --json " + Quoted(file));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, R"json({
+  "outcome": "ok",
+  "line": null,
+  "reason": null,
+  "categoryStart": [0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
+  "categories": [
+    {"category": 0, "caption": "推荐频道", "firstRow": 0, "rows": 3, "pages": 1},
+    {"category": 1, "caption": "地方电视", "firstRow": 3, "rows": 1, "pages": 1},
+    {"category": 2, "caption": "港台电视", "firstRow": 4, "rows": 0, "pages": 0},
+    {"category": 3, "caption": "国外电视", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 4, "caption": "影视频道", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 5, "caption": "音乐电视", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 6, "caption": "时尚写真", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 7, "caption": "精彩片断", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 8, "caption": "国内广播", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 9, "caption": "港台广播", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 10, "caption": "海外广播", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 11, "caption": "经典flash", "firstRow": 0, "rows": 0, "pages": 0},
+    {"category": 12, "caption": "小小游戏", "firstRow": 0, "rows": 0, "pages": 0}
+  ],
+  "rows": [
+    {"category": "0", "spare": "s", "title": "中文", "address": "a", "kind": "M"},
+    {"category": "0", "spare": "", "title": "q\"b\\c\td", "address": "u", "kind": "m"},
+    {"category": "5", "spare": "", "title": "", "address": "u", "kind": "F"},
+    {"category": "1", "spare": "", "title": "t", "address": "u", "kind": "F"},
+    {"category": "2", "spare": "", "title": "end", "address": "", "kind": ""}
+  ],
+  "warnings": [
+    {"line": 6, "row": 4, "message": "category 2 (港台电视) has no row of category 3 after it as its end mark, so it shows no channels"},
+    {"line": null, "row": null, "message": "categories 3 to 12 are not found (the scan stops at the first category number without a row), so they show no channels"},
+    {"line": 2, "row": 1, "message": "kind \"m\" is neither \"M\" nor \"F\", so a click on the channel does nothing"},
+    {"line": 3, "row": 2, "message": "category \"5\" reads as 5 where the scan expects 0 or 1: the row is passed over and shows in category 0 (推荐频道)"},
+    {"line": 3, "row": 2, "message": "the title is empty, so the channel's label stays hidden and leaves a gap"}
+  ]
+}
+)json");
+}
+
+TEST_F(CheckTool, OutcomesAndExitStatus) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: no file at all
+        int status;
+        std::string jsonHead;
+    };
+    const Case cases[] = {
+        {"fatal", Lines({Row("0"), "", "0;;s;;t;;a"}), 1,
+         "{\n  \"outcome\": \"fatal\",\n  \"line\": 3,\n  \"reason\": \"fewer than four \\\";;\\\" "
+         "separators\",\n"},
+        {"missing", "", 1,
+         "{\n  \"outcome\": \"missing\",\n  \"line\": null,\n  \"reason\": \"file not found\",\n"},
+        {"category 26", Lines({Row("0"),  Row("1"),  Row("2"),  Row("3"),  Row("4"),  Row("5"),  Row("6"),
+                               Row("7"),  Row("8"),  Row("9"),  Row("10"), Row("11"), Row("12"), Row("13"),
+                               Row("14"), Row("15"), Row("16"), Row("17"), Row("18"), Row("19"), Row("20"),
+                               Row("21"), Row("22"), Row("23"), Row("24"), Row("25"), Row("26")}),
+         1, "{\n  \"outcome\": \"fatal\",\n  \"line\": 27,\n"},
+        {"ok", Lines({Row("0"), Row("1")}), 0,
+         "{\n  \"outcome\": \"ok\",\n  \"line\": null,\n  \"reason\": null,\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = c.bytes.empty() ? (dir_ / "absent.dll").string() : Write(c.bytes);
+        const ToolRun json = Tool("check --json " + Quoted(file));
+        EXPECT_EQ(json.status, c.status) << c.name;
+        EXPECT_EQ(json.out.substr(0, c.jsonHead.size()), c.jsonHead) << c.name;
+        EXPECT_EQ(Tool("check " + Quoted(file)).status, c.status) << c.name << " (text)";
+    }
+}
+
+TEST_F(CheckTool, TextReportNamesLineAndCategories) {
+    const ToolRun fatal = Tool("check " + Quoted(Write(Lines({Row("0"), "", "   "}))));
+    EXPECT_EQ(fatal.status, 1);
+    EXPECT_EQ(fatal.out, (dir_ / "DEZUV.dll").string() +
+                             ":3: fatal: fewer than four \";;\" separators; the player ends\n");
+
+    std::vector<std::string> lines(22, Row("0"));
+    lines.push_back(Row("1"));
+    const ToolRun ok = Tool("check " + Quoted(Write(Lines(lines))));
+    EXPECT_EQ(ok.status, 0);
+    EXPECT_NE(ok.out.find("       0          0    22      2  推荐频道\n"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("warning: line 23 (row 22): category 1 (地方电视) has no row of category 2"),
+              std::string::npos)
+        << ok.out;
+}
+
+TEST_F(CheckTool, UsageErrorsExitWith2) {
+    const std::string file = Quoted(Write(Lines({Row("0"), Row("1")})));
+    for (const std::string& arguments :
+         {std::string(""), std::string("check"), std::string("check --json"), "check --jsn " + file,
+          "check " + file + " " + file, "verify " + file}) {
+        EXPECT_EQ(Tool(arguments).status, 2) << "arguments: " << arguments;
+    }
+    EXPECT_EQ(Tool("check -- " + file).status, 0);
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,247 @@
+#include "tools/lumora-catalogue/check.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+
+#include "tools/lumora-catalogue/json.h"
+
+namespace lumora::tool {
+namespace {
+
+constexpr int kShownCategories = 13;  // the category strip has labels for 0..12
+constexpr int kRowsPerPage = 21;
+
+constexpr std::array<std::string_view, kShownCategories> kCaptions = {
+    "推荐频道", "地方电视", "港台电视", "国外电视", "影视频道",  "音乐电视", "时尚写真",
+    "精彩片断", "国内广播", "港台广播", "海外广播", "经典flash", "小小游戏"};
+
+constexpr std::string_view kMissingMessage = "文件损坏，请重新安装本软件！";
+
+// The player pages category c through rows CategoryStart[c] .. CategoryStart[c + 1] - 1.
+int RowsOf(const Catalogue& catalogue, int c) {
+    const int count = catalogue.CategoryStart[c + 1] - catalogue.CategoryStart[c];
+    return count > 0 ? count : 0;
+}
+
+int PagesOf(int rows) {
+    return (rows + kRowsPerPage - 1) / kRowsPerPage;
+}
+
+// The category whose pages show row k, or -1.
+int ShownIn(const Catalogue& catalogue, int k) {
+    for (int c = 0; c < kShownCategories; ++c) {
+        if (RowsOf(catalogue, c) > 0 && k >= catalogue.CategoryStart[c] && k < catalogue.CategoryStart[c + 1])
+            return c;
+    }
+    return -1;
+}
+
+std::string Number(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string Named(int c) {
+    std::string name = "category " + std::to_string(c);
+    if (c < kShownCategories) name += " (" + std::string(kCaptions[c]) + ")";
+    return name;
+}
+
+void AddCategoryWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vector<Warning>& out) {
+    const int found = trace.categoriesFound;
+    if (found >= 1 && found <= kShownCategories) {
+        const int last = found - 1;
+        const int start = catalogue.CategoryStart[last];
+        if (last == 0 && start >= catalogue.filledRows) {
+            out.push_back(
+                {-1, 0,
+                 "no row reads as category 0: the first empty row after the data is taken as its start, "
+                 "so no category shows channels"});
+        } else {
+            out.push_back({start, trace.line[start],
+                           Named(last) + " has no row of category " + std::to_string(found) +
+                               " after it as its end mark, so it shows no channels"});
+        }
+    }
+    if (found == 0) {
+        out.push_back({-1, 0, "no row reads as category 0, so no category shows channels"});
+    } else if (found == kShownCategories - 1) {
+        out.push_back({-1, 0, Named(found) + " is not found, so it shows no channels"});
+    } else if (found < kShownCategories - 1) {
+        out.push_back({-1, 0,
+                       "categories " + std::to_string(found) +
+                           " to 12 are not found (the scan stops at the first "
+                           "category number without a row), so they show no channels"});
+    }
+}
+
+void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vector<Warning>& out) {
+    int expected = 0;  // replays the loader's scan to tell where each row sits
+    for (int k = 0; k < catalogue.filledRows; ++k) {
+        const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+        const double value = trace.categoryValue[k];
+        const int line = trace.line[k];
+        const int shownIn = ShownIn(catalogue, k);
+        if (value == expected) {
+            ++expected;
+        } else if (expected == 0 || value != expected - 1) {
+            std::string wanted =
+                expected == 0 ? "0" : std::to_string(expected - 1) + " or " + std::to_string(expected);
+            out.push_back(
+                {k, line,
+                 "category \"" + row.category + "\" reads as " + Number(value) + " where the scan expects " +
+                     wanted + ": the row is passed over and " +
+                     (shownIn >= 0 ? "shows in " + Named(shownIn) : std::string("shows in no category"))});
+        }
+        if (shownIn < 0) continue;  // neither seen nor clickable
+        if (row.title.empty()) {
+            out.push_back(
+                {k, line, "the title is empty, so the channel's label stays hidden and leaves a gap"});
+        }
+        if (row.kind != "M" && row.kind != "F") {
+            out.push_back({k, line,
+                           "kind \"" + row.kind +
+                               "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
+        }
+    }
+}
+
+void PrintHuman(const std::string& file, const LoadReport& report, const Catalogue& catalogue,
+                const std::vector<Warning>& warnings) {
+    if (report.outcome == LoadOutcome::Missing) {
+        std::printf("%s: missing: the player shows \"%s\" and ends\n", file.c_str(), kMissingMessage.data());
+        return;
+    }
+    if (report.outcome == LoadOutcome::Fatal) {
+        if (report.line > 0) {
+            std::printf("%s:%d: fatal: %s; the player ends\n", file.c_str(), report.line,
+                        report.reason.c_str());
+        } else {
+            std::printf("%s: fatal: %s; the player ends\n", file.c_str(), report.reason.c_str());
+        }
+        return;
+    }
+    std::printf("%s: ok: the player starts; %d rows filled\n", file.c_str(), catalogue.filledRows);
+    std::printf("%8s  %9s  %4s  %5s  %s\n", "category", "first row", "rows", "pages", "caption");
+    for (int c = 0; c < kShownCategories; ++c) {
+        const int rows = RowsOf(catalogue, c);
+        std::printf("%8d  %9d  %4d  %5d  %s\n", c, catalogue.CategoryStart[c], rows, PagesOf(rows),
+                    kCaptions[c].data());
+    }
+    for (const Warning& warning : warnings) {
+        if (warning.row >= 0) {
+            std::printf("warning: line %d (row %d): %s\n", warning.line, warning.row,
+                        warning.message.c_str());
+        } else {
+            std::printf("warning: %s\n", warning.message.c_str());
+        }
+    }
+}
+
+std::string Json(const LoadReport& report, const Catalogue& catalogue, const std::vector<Warning>& warnings) {
+    std::string out = "{\n  \"outcome\": ";
+    AppendJsonString(out, report.outcome == LoadOutcome::Ok        ? "ok"
+                          : report.outcome == LoadOutcome::Missing ? "missing"
+                                                                   : "fatal");
+    out += ",\n  \"line\": ";
+    out += report.outcome == LoadOutcome::Fatal && report.line > 0 ? std::to_string(report.line) : "null";
+    out += ",\n  \"reason\": ";
+    if (report.outcome == LoadOutcome::Ok) {
+        out += "null";
+    } else {
+        AppendJsonString(out, report.reason);
+    }
+    out += ",\n  \"categoryStart\": [";
+    for (int c = 0; c < kCategoryEntries; ++c) {
+        out += (c > 0 ? ", " : "") + std::to_string(catalogue.CategoryStart[c]);
+    }
+    out += "],\n  \"categories\": [";
+    for (int c = 0; c < kShownCategories && report.outcome == LoadOutcome::Ok; ++c) {
+        const int rows = RowsOf(catalogue, c);
+        out += c > 0 ? ",\n    " : "\n    ";
+        out += "{\"category\": " + std::to_string(c) + ", \"caption\": ";
+        AppendJsonString(out, kCaptions[c]);
+        out += ", \"firstRow\": " + std::to_string(catalogue.CategoryStart[c]) +
+               ", \"rows\": " + std::to_string(rows) + ", \"pages\": " + std::to_string(PagesOf(rows)) + "}";
+    }
+    out += report.outcome == LoadOutcome::Ok ? "\n  ],\n  \"rows\": [" : "],\n  \"rows\": [";
+    for (int k = 0; k < catalogue.filledRows; ++k) {
+        const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+        out += k > 0 ? ",\n    {\"category\": " : "\n    {\"category\": ";
+        AppendJsonString(out, row.category);
+        out += ", \"spare\": ";
+        AppendJsonString(out, row.spare);
+        out += ", \"title\": ";
+        AppendJsonString(out, row.title);
+        out += ", \"address\": ";
+        AppendJsonString(out, row.address);
+        out += ", \"kind\": ";
+        AppendJsonString(out, row.kind);
+        out += "}";
+    }
+    out += catalogue.filledRows > 0 ? "\n  ],\n  \"warnings\": [" : "],\n  \"warnings\": [";
+    for (size_t i = 0; i < warnings.size(); ++i) {
+        const Warning& warning = warnings[i];
+        out += i > 0 ? ",\n    {\"line\": " : "\n    {\"line\": ";
+        out += warning.row >= 0 ? std::to_string(warning.line) : "null";
+        out += ", \"row\": ";
+        out += warning.row >= 0 ? std::to_string(warning.row) : "null";
+        out += ", \"message\": ";
+        AppendJsonString(out, warning.message);
+        out += "}";
+    }
+    out += warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+}  // namespace
+
+std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace) {
+    std::vector<Warning> warnings;
+    AddCategoryWarnings(catalogue, trace, warnings);
+    AddRowWarnings(catalogue, trace, warnings);
+    return warnings;
+}
+
+int RunCheck(std::span<const std::string_view> args) {
+    bool json = false;
+    std::string_view file;
+    bool optionsEnded = false;
+    for (std::string_view arg : args) {
+        if (!optionsEnded && arg == "--json") {
+            json = true;
+        } else if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "lumora-catalogue check: unknown option \"%.*s\"\n",
+                         static_cast<int>(arg.size()), arg.data());
+            return kExitUsage;
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            std::fputs("lumora-catalogue check: one FILE only\n", stderr);
+            return kExitUsage;
+        }
+    }
+    if (file.empty()) {
+        std::fputs("usage: lumora-catalogue check [--json] FILE\n", stderr);
+        return kExitUsage;
+    }
+
+    static Catalogue catalogue;  // large; keep it off the stack
+    RowTrace trace;
+    const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
+    const std::vector<Warning> warnings =
+        report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace) : std::vector<Warning>{};
+    if (json) {
+        std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
+    } else {
+        PrintHuman(std::string(file), report, catalogue, warnings);
+    }
+    return report.outcome == LoadOutcome::Ok ? kExitStarts : kExitEnds;
+}
+
+}  // namespace lumora::tool

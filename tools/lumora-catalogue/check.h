@@ -1,0 +1,29 @@
+// `lumora-catalogue check`: what the player would do with a catalogue file.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+
+namespace lumora::tool {
+
+inline constexpr int kExitStarts = 0;  // the player would start
+inline constexpr int kExitEnds = 1;    // the player would end (missing or fatal catalogue)
+inline constexpr int kExitUsage = 2;
+
+// Something in a loaded catalogue that the player accepts but its author
+// probably did not mean.
+struct Warning {
+    int row = -1;  // catalogue row, -1 when the warning is about a category
+    int line = 0;  // physical line of that row, 0 when none
+    std::string message;
+};
+
+std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace);
+
+int RunCheck(std::span<const std::string_view> args);
+
+}  // namespace lumora::tool
