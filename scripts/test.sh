@@ -8,7 +8,9 @@
 # without a display (as in CI).
 #
 # Settings (environment): LUMORA_JOBS (build jobs, default: number of cores),
-# LUMORA_ASAN_CXX (compiler of the sanitizer build, default clang++ when present).
+# LUMORA_ASAN_CXX (compiler of the sanitizer build, default clang++ when present),
+# LUMORA_BUILD_DIR and LUMORA_ASAN_BUILD_DIR (the two build folders, absolute
+# or relative to the repository; defaults build and build-asan).
 set -uo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,7 +18,11 @@ cd "$repo" || exit 1
 
 jobs=${LUMORA_JOBS:-$(nproc)}
 asan_cxx=${LUMORA_ASAN_CXX:-}
-logs=$repo/build/test-logs
+qt_dir=${LUMORA_BUILD_DIR:-build}
+asan_dir=${LUMORA_ASAN_BUILD_DIR:-build-asan}
+[[ $qt_dir == /* ]] || qt_dir=$repo/$qt_dir
+[[ $asan_dir == /* ]] || asan_dir=$repo/$asan_dir
+logs=$qt_dir/test-logs
 total_started=$(date +%s%N)
 summary=()
 passed=0
@@ -80,13 +86,13 @@ count_integration() {
 build_tree() {
     local dir=$1
     shift
-    cmake -S "$repo" -B "$repo/$dir" "$@" && cmake --build "$repo/$dir" --parallel "$jobs"
+    cmake -S "$repo" -B "$dir" "$@" && cmake --build "$dir" --parallel "$jobs"
 }
 
 run_ctest() {
     local dir=$1 log=$2
     shift 2
-    (cd "$repo/$dir" && ctest --output-on-failure --no-tests=error --timeout 600 "$@") 2>&1 | tee "$log"
+    (cd "$dir" && ctest --output-on-failure --no-tests=error --timeout 600 "$@") 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     count_ctest "$log"
     return "$rc"
@@ -94,7 +100,7 @@ run_ctest() {
 
 run_integration() {
     local log=$1
-    LUMORA_BUILD_DIR=$repo/build LUMORA_TEST_ARTIFACTS=$repo/build/test-artifacts \
+    LUMORA_BUILD_DIR=$qt_dir LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts \
         python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
     local rc=${PIPESTATUS[0]}
     count_integration "$log"
@@ -121,30 +127,30 @@ asan_args=(-DLUMORA_WITH_QT=OFF -DLUMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 
 built_qt=0
 built_asan=0
-stage "build: Qt player and tests (RelWithDebInfo) in build/" \
-    build_tree build -DCMAKE_BUILD_TYPE=RelWithDebInfo && built_qt=1
-stage "build: headless, ASan+UBSan (${asan_cxx:-default compiler}) in build-asan/" \
-    build_tree build-asan "${asan_args[@]}" && built_asan=1
+stage "build: Qt player and tests (RelWithDebInfo) in ${qt_dir#"$repo"/}/" \
+    build_tree "$qt_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo && built_qt=1
+stage "build: headless, ASan+UBSan (${asan_cxx:-default compiler}) in ${asan_dir#"$repo"/}/" \
+    build_tree "$asan_dir" "${asan_args[@]}" && built_asan=1
 mkdir -p "$logs"
 
 # shellcheck source=testenv/env.sh
 . "$repo/scripts/testenv/env.sh"
 export LUMORA_ENV_KEEP_LOGS=$logs/env
-stage "start the test environment (Xvfb, openbox, 127.0.0.1:8765)" lumora_env_start "$repo/build" &&
+stage "start the test environment (Xvfb, openbox, 127.0.0.1:8765)" lumora_env_start "$qt_dir" &&
     env_started=1
 
 if [[ $built_qt -eq 1 ]]; then
-    stage "unit tests: build/" run_ctest build "$logs/ctest-build.log"
+    stage "unit tests: ${qt_dir#"$repo"/}/" run_ctest "$qt_dir" "$logs/ctest-build.log"
 else
-    skip "unit tests: build/" "build failed"
+    skip "unit tests: ${qt_dir#"$repo"/}/" "build failed"
 fi
 
 if [[ $built_asan -eq 1 ]]; then
     export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1:check_initialization_order=1}
     export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    stage "unit tests: build-asan/ (ASan+UBSan)" run_ctest build-asan "$logs/ctest-asan.log" --parallel "$jobs"
+    stage "unit tests: ${asan_dir#"$repo"/}/ (ASan+UBSan)" run_ctest "$asan_dir" "$logs/ctest-asan.log" --parallel "$jobs"
 else
-    skip "unit tests: build-asan/" "build failed"
+    skip "unit tests: ${asan_dir#"$repo"/}/" "build failed"
 fi
 
 if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
@@ -156,7 +162,7 @@ fi
 cleanup
 printf '\n==== summary (%s s in all) ====\n' "$(seconds_since "$total_started")"
 printf '%s\n' "${summary[@]}"
-echo "logs: $logs; screenshots: $repo/build/test-artifacts"
+echo "logs: $logs; screenshots: $qt_dir/test-artifacts"
 echo "total: $passed passed, $failed failed"
 if [[ $failures -ne 0 ]]; then
     echo "test.sh: $failures step(s) failed" >&2
