@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ struct FieldCase {
     std::vector<std::vector<std::string>> rows;  // category, spare, title, address, kind
     std::vector<int> lines;                      // physical line of each row
 };
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ReaderFields : public testing::TestWithParam<FieldCase> {};
 
@@ -156,6 +161,10 @@ struct FailureCase {
     std::string_view reason;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReaderFailures : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReaderFailures, EndsWithLineAndReason) {
@@ -240,6 +249,10 @@ struct ScanCase {
     std::vector<int16_t> starts;  // leading entries; the rest must be 0
     int found;
 };
+
+void PrintTo(const ScanCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Scan : public testing::TestWithParam<ScanCase> {};
 
