@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                         f.backend.onNavigateHook = [](const std::string&) { throw std::runtime_error("other"); };
                     },
                     nullptr, false, false}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& tpi) { return std::string(tpi.param.name); });
 
 TEST(Startup, MalformedCatalogueNamesFileLineAndCause) {
     ProgramFixture f(RowsWithCounts({1}));
