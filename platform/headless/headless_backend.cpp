@@ -70,13 +70,8 @@ void HeadlessBrowser::Navigate(const std::string& address) {
 }
 
 HeadlessBackend::HeadlessBackend() = default;
-HeadlessBackend::~HeadlessBackend() {
-    for (Form* form : realised) {
-        form->SetObserver(nullptr);
-        for (auto& c : form->Controls()) c->SetObserver(nullptr);
-        for (auto& t : form->Timers()) t->SetObserver(nullptr);
-    }
-}
+// The forms it observes belong to the program, which ends before its backend.
+HeadlessBackend::~HeadlessBackend() = default;
 
 void HeadlessBackend::Realise(Form& form) {
     realised.push_back(&form);
