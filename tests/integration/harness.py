@@ -147,15 +147,25 @@ def screenshot(wid, name):
     return path
 
 
+def pixels(image, x, y, width=1, height=1):
+    """{(x, y): (red, green, blue)} of a rectangle of an image file, in image coordinates."""
+    out = run_tool("convert", str(image), "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth", "8",
+                   "txt:-", check=True)
+    found = {}
+    for line in out.splitlines():
+        match = re.match(r"(\d+),(\d+):.*#([0-9A-Fa-f]{6})", line)
+        if match:
+            value = int(match.group(3), 16)
+            found[(x + int(match.group(1)), y + int(match.group(2)))] = (value >> 16, (value >> 8) & 0xFF,
+                                                                          value & 0xFF)
+    if len(found) != width * height:
+        raise RuntimeError(f"{image} has no {width}x{height} area at {x},{y}")
+    return found
+
+
 def pixel(image, x, y):
     """(red, green, blue) of one pixel of an image file."""
-    out = run_tool("convert", str(image), "-crop", f"1x1+{x}+{y}", "+repage", "-depth", "8", "txt:-",
-                   check=True)
-    match = re.search(r"#([0-9A-Fa-f]{6})", out)
-    if not match:
-        raise RuntimeError(f"no pixel at {x},{y} of {image}: {out!r}")
-    value = int(match.group(1), 16)
-    return (value >> 16, (value >> 8) & 0xFF, value & 0xFF)
+    return pixels(image, x, y)[(x, y)]
 
 
 def distinct_colours(image):

@@ -7,6 +7,9 @@ import harness
 from harness import CAPTION, MAIN_WINDOW_SIZE, Program
 
 
+NOTICE_HEADER = (0, 0, 128)
+
+
 def visible_lumora_windows(program):
     """(window id, geometry) of every viewable window of the program captioned "Lumora"."""
     found = []
@@ -34,7 +37,15 @@ class StartupTest(unittest.TestCase):
             # The page must be fetched by the embedded browser, not by anything else.
             self.assertIn("QtWebEngine", request["user_agent"])
             self.assertTrue(program.running(), "the program ended after loading the page")
-            harness.screenshot(wid, "startup-normal")
+
+            # The page is drawn in the player frame: its navy header band (site/style.css)
+            # appears below the category grid, where the window itself paints no navy fill.
+            def page_drawn():
+                shot = harness.screenshot(wid, "startup-normal")
+                column = harness.pixels(shot, 300, 80, 1, 40).values()
+                return NOTICE_HEADER in column
+
+            harness.wait_for(page_drawn, 30, "the notification page to be drawn in the window", interval=0.2)
 
     def test_missing_catalogue_shows_message_box_and_never_shows_main_window(self):
         with tempfile.TemporaryDirectory(prefix="lumora-nocat-") as folder:
@@ -53,8 +64,12 @@ class StartupTest(unittest.TestCase):
 
                 box = harness.wait_for(message_box, 30, 'a message box captioned "Lumora"')
                 self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", harness.window_types(box))
-                shot = harness.screenshot(box, "startup-missing-catalogue")
-                self.assertGreater(harness.distinct_colours(shot), 2, "the message box shows no text")
+
+                def drawn():  # a box mapped but not yet painted is one flat colour
+                    shot = harness.screenshot(box, "startup-missing-catalogue")
+                    return shot if harness.distinct_colours(shot) > 2 else None
+
+                harness.wait_for(drawn, 10, "the message box to show its text and button", interval=0.2)
                 self.assertTrue(program.running(), "the program must wait for the message to be dismissed")
 
                 harness.activate_and_press(box, "Return")
