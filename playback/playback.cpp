@@ -1,0 +1,91 @@
+// Channel playback: the media player and the web browser share the player
+// frame, and after the first channel click exactly one of them is in front.
+// lblFull is enabled exactly while the player is the visible one; every
+// operation here that swaps the two keeps it so.
+#include "playback/playback.h"
+
+#include <cstdint>
+#include <string>
+
+#include "app/program.h"
+#include "window/frm_main.h"
+
+namespace lumora {
+
+namespace {
+
+constexpr std::int32_t kLastRow = kCatalogueRows - 1;
+
+}  // namespace
+
+void OpenChannel(Program& p, int labelIndex) {
+    const BrowseState& b = p.browse;
+    // Formed modulo 2^16 like the rest of the browsing arithmetic; a row outside the
+    // table (only reachable through untitled labels made visible by a mode switch)
+    // opens nothing, not even a new title.
+    const auto row = static_cast<std::int16_t>(p.catalogue.CategoryStart[b.currentCategory] + labelIndex +
+                                               21 * b.currentPage);
+    if (row < 0 || row > kLastRow) return;
+
+    const CatalogueRow& entry = p.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)];
+    p.main().lblMove->SetCaption("Lumora  " + entry.title);
+    if (entry.kind == "M") {
+        PlayStream(p, entry.address);
+    } else if (entry.kind == "F") {
+        ShowWebPage(p, entry.address);
+    }
+}
+
+void PlayStream(Program& p, const std::string& address) {
+    FrmMain& m = p.main();
+    const std::string resolved = ResolveSiteAddress(p, address);
+    m.IE->Navigate("");
+    m.IE->SetVisible(false);
+    m.lblFull->SetEnabled(true);
+    m.MediaPlayer->SetVisible(true);
+    m.MediaPlayer->SetURL(resolved);
+    // Lets the clicks and ticks that queued up meanwhile run now, possibly another OpenChannel.
+    p.backend.DoEvents();
+}
+
+void ShowWebPage(Program& p, const std::string& address) {
+    FrmMain& m = p.main();
+    const std::string resolved = ResolveSiteAddress(p, address);
+    m.MediaPlayer->SetURL("");
+    m.MediaPlayer->SetVisible(false);
+    m.lblFull->SetEnabled(false);
+    m.IE->SetVisible(true);
+    m.IE->Navigate(resolved);
+}
+
+void LblFullClick(Program& p) {
+    // A player that refuses full screen shows nothing to the user; neither do we.
+    static_cast<void>(p.main().MediaPlayer->SetFullScreen(true));
+}
+
+void ToggleFullScreen(Program& p) {
+    platform::MediaPlayer& player = *p.main().MediaPlayer;
+    static_cast<void>(player.SetFullScreen(!player.FullScreen()));
+}
+
+void StopCommand(Program& p) {
+    p.main().MediaPlayer->Stop();
+}
+
+void PlayCommand(Program& p) {
+    p.main().MediaPlayer->Play();
+}
+
+void PlayerMouseEvent(Program& p, std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
+    if (button == platform::kRightButton) PopupMenu(p, "mpMedia");
+}
+
+void WirePlayback(Program& p) {
+    FrmMain& m = p.main();
+    for (int i = 0; i < kChannelLabels; ++i) m.lblUrl[i]->Click = [&p, i] { OpenChannel(p, i); };
+    m.lblFull->Click = [&p] { LblFullClick(p); };
+    m.MediaPlayer->PlayerMouseDown = [&p](std::int16_t button, std::int16_t shift, std::int32_t x,
+                                          std::int32_t y) { PlayerMouseEvent(p, button, shift, x, y); };
+}
+
+}  // namespace lumora
