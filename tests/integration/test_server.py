@@ -1,0 +1,95 @@
+"""The local test server answers as the playback and link tests expect it to.
+
+Those tests read a bad stream's status text as the player's reaction to a
+404, a cut transfer or a silent server; if the server itself misbehaved they
+would pass or fail for the wrong reason.
+"""
+
+import http.client
+import os
+import socket
+import time
+import unittest
+
+import harness
+
+HOST, PORT = "127.0.0.1", 8765
+
+
+def get(path, headers=None, timeout=10):
+    """(status, body, headers) of one GET; the body is read to where the server stopped."""
+    conn = http.client.HTTPConnection(HOST, PORT, timeout=timeout)
+    try:
+        conn.request("GET", path, headers=headers or {})
+        response = conn.getresponse()
+        try:
+            body = response.read()
+        except http.client.IncompleteRead as cut:
+            body = cut.partial
+        return response.status, body, dict(response.getheaders())
+    finally:
+        conn.close()
+
+
+class ServerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_environment()
+        cls.media = os.environ["LUMORA_MEDIA_DIR"]
+        cls.clip_size = os.path.getsize(os.path.join(cls.media, "clip.mp4"))
+
+    def test_paths(self):
+        cases = [
+            # path, status, a text the body must contain (or None)
+            ("/inform.htm", 200, "Lumora"),
+            ("/", 200, "Lumora"),
+            ("/media/hls/index.m3u8", 200, "#EXTM3U"),
+            ("/media/missing.mp4", 404, None),
+            ("/no-such-page.htm", 404, None),
+            ("/../cmake/Settings.cmake", 404, None),
+            ("/tvguide/index.shtml", 200, "/tvguide/index.shtml"),
+            ("/iq/logic.htm?x=1", 200, "/iq/logic.htm?x=1"),
+            ("/jiemeng/", 200, "/jiemeng/"),
+        ]
+        for path, status, text in cases:
+            with self.subTest(path=path):
+                got, body, _ = get(path)
+                self.assertEqual(got, status)
+                if text is not None:
+                    self.assertIn(text, body.decode("utf-8"))
+
+    def test_media_whole_and_by_range(self):
+        status, body, headers = get("/media/clip.mp4")
+        self.assertEqual((status, len(body)), (200, self.clip_size))
+        self.assertEqual(headers["Content-Type"], "video/mp4")
+        status, body, headers = get("/media/clip.mp4", {"Range": "bytes=100-199"})
+        self.assertEqual((status, len(body)), (206, 100))
+        self.assertEqual(headers["Content-Range"], f"bytes 100-199/{self.clip_size}")
+
+    def test_cut_transfer_promises_the_whole_clip_and_sends_half(self):
+        status, body, headers = get("/media/cut.mp4")
+        self.assertEqual(status, 200)
+        self.assertEqual(int(headers["Content-Length"]), self.clip_size)
+        self.assertEqual(len(body), self.clip_size // 2)
+
+    def test_silent_server_does_not_answer_nor_block_others(self):
+        silent = socket.create_connection((HOST, PORT), timeout=5)
+        try:
+            silent.sendall(b"GET /media/hang.mp4 HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n")
+            started = time.monotonic()
+            status, _, _ = get("/inform.htm", timeout=5)
+            self.assertEqual(status, 200)
+            self.assertLess(time.monotonic() - started, 2.0)
+            silent.settimeout(1.5)
+            with self.assertRaises(socket.timeout):
+                silent.recv(1)
+        finally:
+            silent.close()
+
+    def test_refused_port_refuses(self):
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection((HOST, 9), timeout=5).close()
+
+
+if __name__ == "__main__":
+    unittest.main()
