@@ -118,7 +118,9 @@ big_t = time_tool(big, 200)
 small_t = time_tool(small, 200)
 rows.append(("lumora-catalogue check, 1001 rows", *big_t[:3], str(big_t[3]), "ms"))
 rows.append(("lumora-catalogue check, 14 rows", *small_t[:3], str(small_t[3]), "ms"))
+# Process start dominates both; the minimums are the least disturbed by other load.
 rows.append(("reading 1001 rows (difference of medians)", big_t[0] - small_t[0], None, None, "", "ms"))
+rows.append(("reading 1001 rows (difference of minimums)", big_t[1] - small_t[1], None, None, "", "ms"))
 
 
 def fmt(value, unit):
