@@ -109,10 +109,11 @@ run_integration() {
 
 env_started=0
 cleanup() {
-    if [[ $env_started -eq 1 ]]; then
+    # Also after a start that failed half-way: stop whatever of it did start.
+    if declare -F lumora_env_stop >/dev/null; then
         lumora_env_stop
-        env_started=0
     fi
+    env_started=0
 }
 trap cleanup EXIT
 trap 'echo "test.sh: interrupted" >&2; exit 130' INT TERM
