@@ -20,7 +20,8 @@ bool Logged(const ProgramFixture& f, const std::string& entry) {
 
 std::ptrdiff_t IndexOf(const ProgramFixture& f, const std::string& prefix) {
     const auto& log = f.backend.log;
-    auto it = std::find_if(log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    auto it =
+        std::find_if(log.begin(), log.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     return it == log.end() ? -1 : it - log.begin();
 }
 
@@ -80,7 +81,8 @@ TEST(Startup, LoadStepsRunInTheirOrderBeforeTheWindowIsShown) {
     const std::ptrdiff_t labelsHidden = IndexOf(f, "lblUrl(20).Visible=0");
     const std::ptrdiff_t ticker = IndexOf(f, "picShow.Geometry=8985,");
     const std::ptrdiff_t shown = IndexOf(f, "frmMain.Visible=1");
-    for (auto index : {hotKey, playerPlaced, browserPlaced, notice, labelsHidden, ticker, shown}) ASSERT_GE(index, 0);
+    for (auto index : {hotKey, playerPlaced, browserPlaced, notice, labelsHidden, ticker, shown})
+        ASSERT_GE(index, 0);
     EXPECT_LT(hotKey, playerPlaced);
     EXPECT_LT(playerPlaced, browserPlaced);
     EXPECT_LT(browserPlaced, notice);
@@ -145,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [](ProgramFixture& f) { std::filesystem::remove(f.folder.path() / "DEZUV.dll"); },
                     kMsgCatalogueMissing, false, false},
         FailureCase{"CatalogueMalformed",
-                    [](ProgramFixture& f) { f.folder.Write("DEZUV.dll", "0;;;;a;;b;;M\r\n0;;x;;y\r\n"); }, nullptr,
-                    false, true},
+                    [](ProgramFixture& f) { f.folder.Write("DEZUV.dll", "0;;;;a;;b;;M\r\n0;;x;;y\r\n"); },
+                    nullptr, false, true},
         FailureCase{"OutOfMemoryInLoad",
                     [](ProgramFixture& f) {
                         f.backend.onNavigateHook = [](const std::string&) { throw std::bad_alloc(); };
@@ -161,7 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kMsgComponentMissingInLoad, false, false},
         FailureCase{"OtherFailureInLoad",
                     [](ProgramFixture& f) {
-                        f.backend.onNavigateHook = [](const std::string&) { throw std::runtime_error("other"); };
+                        f.backend.onNavigateHook = [](const std::string&) {
+                            throw std::runtime_error("other");
+                        };
                     },
                     nullptr, false, false}),
     [](const ::testing::TestParamInfo<FailureCase>& tpi) { return std::string(tpi.param.name); });

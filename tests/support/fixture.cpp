@@ -26,7 +26,8 @@ std::string ToCp936(const std::string& utf8) {
 
 TempFolder::TempFolder() {
     std::random_device rd;
-    path_ = std::filesystem::temp_directory_path() / ("lumora-test-" + std::to_string(rd()) + std::to_string(rd()));
+    path_ = std::filesystem::temp_directory_path() /
+            ("lumora-test-" + std::to_string(rd()) + std::to_string(rd()));
     std::filesystem::create_directories(path_);
 }
 

@@ -22,13 +22,13 @@ std::string ToCp936(const std::string& utf8);
 
 // A private temporary folder that goes away with the object.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     const std::filesystem::path& path() const { return path_; }
     void Write(const std::string& name, const std::string& bytes) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -39,7 +39,7 @@ std::string CatalogueBytes(const std::vector<Row>& rows);
 
 // A backend, a program folder with DEZUV.dll, and the program started (main window shown).
 class ProgramFixture {
-public:
+  public:
     explicit ProgramFixture(const std::vector<Row>& rows);
     // Starts the program; returns the ProgramEnded status if the start ended it, -1 if it runs.
     int Start();
