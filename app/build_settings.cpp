@@ -22,8 +22,9 @@ constexpr auto kServiceLinks = MakeLinks();
 }  // namespace
 
 const BuildSettings& TheBuildSettings() {
-    static const BuildSettings settings{settings::NoticePageUrl, settings::PlayerDownloadUrl, settings::HomePageUrl,
-                                        settings::HelpPageUrl,   settings::SupportMail,       kServiceLinks};
+    static const BuildSettings settings{settings::NoticePageUrl, settings::PlayerDownloadUrl,
+                                        settings::HomePageUrl,   settings::HelpPageUrl,
+                                        settings::SupportMail,   kServiceLinks};
     return settings;
 }
 

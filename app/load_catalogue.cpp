@@ -8,7 +8,8 @@ void LoadCatalogue(Program& p) {
     const std::filesystem::path file = p.backend.ProgramFolder() / "DEZUV.dll";
     const LoadReport report = ReadCatalogueFile(file, p.catalogue);
     switch (report.outcome) {
-        case LoadOutcome::Ok: return;
+        case LoadOutcome::Ok:
+            return;
         case LoadOutcome::Missing:
             p.backend.MessageBox(kMsgCatalogueMissing, kTitle);
             EndProgram(p, 1);

@@ -33,6 +33,8 @@ std::string ResolveSiteAddress(const Program& program, std::string_view address)
     return out;
 }
 
-std::string SiteBaseFor(const std::filesystem::path& programFolder) { return FileUrl(programFolder / "site"); }
+std::string SiteBaseFor(const std::filesystem::path& programFolder) {
+    return FileUrl(programFolder / "site");
+}
 
 }  // namespace lumora

@@ -3,8 +3,8 @@
 
 #include <memory>
 #include <span>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "catalogue/browse.h"
 #include "catalogue/catalogue.h"

@@ -14,7 +14,8 @@ inline constexpr const char* kTitle = "Lumora";
 inline constexpr const char* kMsgPlayerMissingAtStart =
     "您没有安装MediaPlayer 9.0 或MediaPlayer 9.0有文件损坏，请下载安装后使用本软件，安装MediaPlayer "
     "9.0将使您系统的多媒体性能更强大，播放质量更好！";
-inline constexpr const char* kMsgOutOfMemory = "您的系统没有安装REALONE或REAL控件有问题，请重新安装REALONE后使用本软件";
+inline constexpr const char* kMsgOutOfMemory =
+    "您的系统没有安装REALONE或REAL控件有问题，请重新安装REALONE后使用本软件";
 inline constexpr const char* kMsgComponentMissingInLoad = "您的系统没有按装MEDIAPLAY9，请安装后使用本软件";
 inline constexpr const char* kMsgCatalogueMissing = "文件损坏，请重新安装本软件！";
 

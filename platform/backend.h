@@ -18,7 +18,7 @@ namespace platform {
 
 // A control's component is missing or cannot start (the media player or the web browser engine).
 class ControlCreationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -38,7 +38,7 @@ struct Size {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Gives a form its window-system side; from then on the backend mirrors the model.
@@ -62,7 +62,8 @@ public:
     virtual void DiagnosticLine(std::string_view line) = 0;
 
     // A system-wide hot key delivered to the form as WM_HOTKEY (wParam = id, lParam = key << 16 | modifiers).
-    virtual bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) = 0;
+    virtual bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
+                                std::uint32_t virtualKey) = 0;
     virtual bool UnregisterHotKey(Form& form, std::int32_t id) = 0;
 
     // Lets the window system move the form with the mouse until the button is released.

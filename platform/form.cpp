@@ -33,10 +33,18 @@ void Form::RaiseResize() {
     if (Resize) Resize();
 }
 
-void Form::SetLeft(std::int32_t v) { SetBounds(v, top_, width_, height_); }
-void Form::SetTop(std::int32_t v) { SetBounds(left_, v, width_, height_); }
-void Form::SetWidth(std::int32_t v) { SetBounds(left_, top_, v, height_); }
-void Form::SetHeight(std::int32_t v) { SetBounds(left_, top_, width_, v); }
+void Form::SetLeft(std::int32_t v) {
+    SetBounds(v, top_, width_, height_);
+}
+void Form::SetTop(std::int32_t v) {
+    SetBounds(left_, v, width_, height_);
+}
+void Form::SetWidth(std::int32_t v) {
+    SetBounds(left_, top_, v, height_);
+}
+void Form::SetHeight(std::int32_t v) {
+    SetBounds(left_, top_, width_, v);
+}
 
 void Form::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
     const bool sized = width != width_ || height != height_;

@@ -24,20 +24,21 @@ inline constexpr std::int32_t HTCAPTION = 2;
 enum class WindowState : std::uint8_t { Normal, Minimised };
 
 class Form;
-using WindowProc = std::function<std::int32_t(Form&, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam)>;
+using WindowProc =
+    std::function<std::int32_t(Form&, std::uint32_t msg, std::int32_t wParam, std::int32_t lParam)>;
 
 class FormObserver {
-public:
+  public:
     virtual ~FormObserver() = default;
     virtual void FormGeometryChanged(Form&) = 0;  // Left/Top/Width/Height set by the program
     virtual void FormVisibilityChanged(Form&) = 0;
-    virtual void FormStateChanged(Form&) = 0;     // minimised / normal set by the program
-    virtual void FormStyleChanged(Form&) = 0;     // window style or the always-on-top order
+    virtual void FormStateChanged(Form&) = 0;  // minimised / normal set by the program
+    virtual void FormStyleChanged(Form&) = 0;  // window style or the always-on-top order
     virtual void FormCaptionChanged(Form&) = 0;
 };
 
 class Form {
-public:
+  public:
     explicit Form(std::string name);
     ~Form();
     Form(const Form&) = delete;
@@ -106,7 +107,7 @@ public:
     // How wide a self-sizing label's text is, in twips.
     void SetTextMeasurer(std::function<std::int32_t(const Label&)> measure);
 
-private:
+  private:
     void RaiseResize();
     std::string name_;
     std::vector<std::unique_ptr<Control>> controls_;

@@ -12,7 +12,7 @@
 namespace platform {
 
 class MediaPlayer : public Control {
-public:
+  public:
     explicit MediaPlayer(std::string name) : Control(ControlKind::MediaPlayer, std::move(name), -1) {}
 
     // Assigning an address starts playing it at once; the empty text ends playback.
@@ -43,7 +43,7 @@ public:
 };
 
 class WebBrowser : public Control {
-public:
+  public:
     explicit WebBrowser(std::string name) : Control(ControlKind::WebBrowser, std::move(name), -1) {}
     // The empty address shows a blank page.
     virtual void Navigate(const std::string& address) = 0;

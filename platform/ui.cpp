@@ -4,7 +4,8 @@
 
 namespace platform {
 
-Control::Control(ControlKind kind, std::string name, int index) : kind_(kind), name_(std::move(name)), index_(index) {}
+Control::Control(ControlKind kind, std::string name, int index)
+    : kind_(kind), name_(std::move(name)), index_(index) {}
 
 void Control::Changed(Prop what) {
     if (observer_) observer_->ControlChanged(*this, what);

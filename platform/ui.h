@@ -57,15 +57,16 @@ class Control;
 class PictureBox;
 
 class ControlObserver {
-public:
+  public:
     virtual ~ControlObserver() = default;
     virtual void ControlChanged(Control& control, Prop what) = 0;
 };
 
-using MouseHandler = std::function<void(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y)>;
+using MouseHandler =
+    std::function<void(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y)>;
 
 class Control {
-public:
+  public:
     Control(ControlKind kind, std::string name, int index);
     virtual ~Control() = default;
     Control(const Control&) = delete;
@@ -108,10 +109,10 @@ public:
 
     void SetObserver(ControlObserver* observer) { observer_ = observer; }
 
-protected:
+  protected:
     void Changed(Prop what);
 
-private:
+  private:
     friend class PictureBox;
     ControlKind kind_;
     std::string name_;
@@ -126,7 +127,7 @@ private:
 };
 
 struct Font {
-    std::string face;        // empty: the default user-interface font
+    std::string face;  // empty: the default user-interface font
     int pointSize = 9;
     int charset = 0;
     bool bold = false;
@@ -134,7 +135,7 @@ struct Font {
 };
 
 class Label : public Control {
-public:
+  public:
     Label(std::string name, int index = -1) : Control(ControlKind::Label, std::move(name), index) {}
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string v);
@@ -152,7 +153,7 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool v);
 
-private:
+  private:
     friend class Form;
     void Measure();
     std::string caption_;
@@ -166,18 +167,18 @@ private:
 };
 
 class Image : public Control {
-public:
+  public:
     Image(std::string name, int index = -1) : Control(ControlKind::Image, std::move(name), index) {}
     platform::Picture Picture() const { return picture_; }
     void SetPicture(platform::Picture v);
 
-private:
+  private:
     platform::Picture picture_ = platform::Picture::None;
 };
 
 // A rectangle or square with a border and an optional solid fill.
 class Shape : public Control {
-public:
+  public:
     Shape(std::string name, int index = -1) : Control(ControlKind::Shape, std::move(name), index) {}
     Rgb BorderColor() const { return border_; }
     void SetBorderColor(Rgb v);
@@ -186,14 +187,14 @@ public:
     void SetFillColor(Rgb v);
     void SetFilled(bool v);
 
-private:
+  private:
     Rgb border_{0, 0, 0};
     Rgb fill_{0, 0, 0};
     bool filled_ = false;
 };
 
 class Line : public Control {
-public:
+  public:
     Line(std::string name, int index = -1) : Control(ControlKind::Line, std::move(name), index) {}
     std::int32_t X1() const { return x1_; }
     std::int32_t Y1() const { return y1_; }
@@ -203,21 +204,21 @@ public:
     Rgb BorderColor() const { return colour_; }
     void SetBorderColor(Rgb v);
 
-private:
+  private:
     std::int32_t x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
     Rgb colour_{0, 0, 0};
 };
 
 // A borderless box that holds other controls; their positions are relative to it.
 class PictureBox : public Control {
-public:
+  public:
     PictureBox(std::string name, int index = -1) : Control(ControlKind::PictureBox, std::move(name), index) {}
     Rgb BackColor() const { return back_; }
     void SetBackColor(Rgb v);
     const std::vector<Control*>& Children() const { return children_; }
     void Adopt(Control& child);
 
-private:
+  private:
     Rgb back_{255, 255, 255};
     std::vector<Control*> children_;
 };
@@ -226,8 +227,9 @@ class TimerObserver;
 
 // A repeating timer of a form. Its ticks arrive on the user-interface thread.
 class Timer {
-public:
-    Timer(std::string name, int intervalMs, bool enabled) : name_(std::move(name)), interval_(intervalMs), enabled_(enabled) {}
+  public:
+    Timer(std::string name, int intervalMs, bool enabled)
+        : name_(std::move(name)), interval_(intervalMs), enabled_(enabled) {}
     const std::string& name() const { return name_; }
     int Interval() const { return interval_; }
     bool Enabled() const { return enabled_; }
@@ -238,7 +240,7 @@ public:
     }
     void SetObserver(TimerObserver* o) { observer_ = o; }
 
-private:
+  private:
     std::string name_;
     int interval_;
     bool enabled_;
@@ -246,14 +248,14 @@ private:
 };
 
 class TimerObserver {
-public:
+  public:
     virtual ~TimerObserver() = default;
     virtual void TimerChanged(Timer& timer) = 0;
 };
 
 // A popup menu or one of its items. A root names the menu; its caption is not shown.
 class MenuItem {
-public:
+  public:
     MenuItem(std::string name, std::string caption) : name_(std::move(name)), caption_(std::move(caption)) {}
     static std::unique_ptr<MenuItem> Separator() { return std::make_unique<MenuItem>("", "-"); }
 
@@ -265,7 +267,9 @@ public:
     bool IsSeparator() const { return caption_ == "-"; }
 
     MenuItem& Add(std::unique_ptr<MenuItem> item);
-    MenuItem& Add(std::string name, std::string caption) { return Add(std::make_unique<MenuItem>(std::move(name), std::move(caption))); }
+    MenuItem& Add(std::string name, std::string caption) {
+        return Add(std::make_unique<MenuItem>(std::move(name), std::move(caption)));
+    }
     const std::vector<std::unique_ptr<MenuItem>>& Items() const { return items_; }
     // Depth-first search by name, including this item.
     MenuItem* Find(const std::string& name);
@@ -275,7 +279,7 @@ public:
         if (Click) Click();
     }
 
-private:
+  private:
     std::string name_;
     std::string caption_;
     bool visible_ = true;

@@ -10,7 +10,9 @@ std::int32_t TwipsToPixels(std::int32_t twips) {
     return static_cast<std::int32_t>(std::nearbyint(static_cast<double>(twips) / 15.0));
 }
 
-std::int32_t GetWindowLongA(Form& form, std::int32_t index) { return index == GWL_STYLE ? form.Style() : 0; }
+std::int32_t GetWindowLongA(Form& form, std::int32_t index) {
+    return index == GWL_STYLE ? form.Style() : 0;
+}
 
 std::int32_t SetWindowLongA(Form& form, std::int32_t index, std::int32_t value) {
     if (index != GWL_STYLE) return 0;
@@ -28,7 +30,9 @@ bool SetWindowPos(Form& form, std::int32_t insertAfter, std::int32_t x, std::int
     return true;
 }
 
-WindowProc GetWindowProc(Form& form) { return form.WindowProcedure(); }
+WindowProc GetWindowProc(Form& form) {
+    return form.WindowProcedure();
+}
 
 WindowProc SetWindowProc(Form& form, WindowProc proc) {
     WindowProc previous = form.WindowProcedure();

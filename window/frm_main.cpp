@@ -10,19 +10,19 @@ using platform::Align;
 using platform::Rgb;
 
 const char* const kCategoryCaptions[kCategorySlots] = {
-    "推荐频道", "地方电视", "港台电视", "国外电视", "影视频道", "音乐电视", "时尚写真", "精彩片断",
+    "推荐频道", "地方电视", "港台电视", "国外电视",  "影视频道", "音乐电视", "时尚写真", "精彩片断",
     "国内广播", "港台广播", "海外广播", "经典flash", "小小游戏", "必备工具", "",         "使用帮助",
 };
 
-platform::Label& AddLabel(FrmMain& m, const char* name, int index, std::int32_t l, std::int32_t t, std::int32_t w,
-                          std::int32_t h) {
+platform::Label& AddLabel(FrmMain& m, const char* name, int index, std::int32_t l, std::int32_t t,
+                          std::int32_t w, std::int32_t h) {
     auto& label = m.form.Add<platform::Label>(name, index);
     label.Move(l, t, w, h);
     return label;
 }
 
-platform::Shape& AddFrame(FrmMain& m, const char* name, int index, std::int32_t l, std::int32_t t, std::int32_t w,
-                          std::int32_t h) {
+platform::Shape& AddFrame(FrmMain& m, const char* name, int index, std::int32_t l, std::int32_t t,
+                          std::int32_t w, std::int32_t h) {
     auto& shape = m.form.Add<platform::Shape>(name, index);
     shape.Move(l, t, w, h);
     shape.SetBorderColor(colours::Navy);

@@ -7,7 +7,9 @@ namespace platform::headless {
 
 namespace {
 
-std::string Flag(bool b) { return b ? "1" : "0"; }
+std::string Flag(bool b) {
+    return b ? "1" : "0";
+}
 
 // A stable stand-in for font metrics: CJK characters 180 twips, others 90.
 std::int32_t MeasureText(const Label& label) {
@@ -25,7 +27,8 @@ std::int32_t MeasureText(const Label& label) {
 }  // namespace
 
 std::string Describe(const Control& control) {
-    return control.index() < 0 ? control.name() : control.name() + "(" + std::to_string(control.index()) + ")";
+    return control.index() < 0 ? control.name()
+                               : control.name() + "(" + std::to_string(control.index()) + ")";
 }
 
 void HeadlessPlayer::SetURL(const std::string& address) {
@@ -77,7 +80,8 @@ void HeadlessBackend::Realise(Form& form) {
     realised.push_back(&form);
     form.SetObserver(this);
     form.SetTextMeasurer(MeasureText);
-    form.DefaultProcedure = [this](Form& f, std::uint32_t msg, std::int32_t wParam, std::int32_t) -> std::int32_t {
+    form.DefaultProcedure = [this](Form& f, std::uint32_t msg, std::int32_t wParam,
+                                   std::int32_t) -> std::int32_t {
         if (msg == WM_NCLBUTTONDOWN && wParam == HTCAPTION) BeginSystemMove(f);
         return 0;
     };
@@ -132,9 +136,12 @@ void HeadlessBackend::ShellOpen(std::string_view target) {
     log.push_back("shell " + std::string(target));
 }
 
-void HeadlessBackend::DiagnosticLine(std::string_view line) { diagnostics.emplace_back(line); }
+void HeadlessBackend::DiagnosticLine(std::string_view line) {
+    diagnostics.emplace_back(line);
+}
 
-bool HeadlessBackend::RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) {
+bool HeadlessBackend::RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
+                                     std::uint32_t virtualKey) {
     log.push_back("hotkey.register " + std::to_string(id));
     if (failHotKey) return false;
     hotKeys[id] = {&form, modifiers, virtualKey};
@@ -155,7 +162,9 @@ void HeadlessBackend::PressHotKey(std::uint32_t modifiers, std::uint32_t virtual
     }
 }
 
-void HeadlessBackend::BeginSystemMove(Form&) { ++systemMoves; }
+void HeadlessBackend::BeginSystemMove(Form&) {
+    ++systemMoves;
+}
 
 bool HeadlessBackend::ReleaseCapture() {
     ++captureReleases;
@@ -201,21 +210,28 @@ void HeadlessBackend::ClickControl(Control& control, std::int16_t button) {
 void HeadlessBackend::ControlChanged(Control& control, Prop what) {
     std::string entry = Describe(control) + ".";
     switch (what) {
-        case Prop::Visible: entry += "Visible=" + Flag(control.Visible()); break;
-        case Prop::Enabled: entry += "Enabled=" + Flag(control.Enabled()); break;
-        case Prop::Caption: entry += "Caption=" + static_cast<Label&>(control).Caption(); break;
-        case Prop::Geometry:
-            entry += "Geometry=" + std::to_string(control.Left()) + "," + std::to_string(control.Top()) + "," +
-                     std::to_string(control.Width()) + "," + std::to_string(control.Height());
+        case Prop::Visible:
+            entry += "Visible=" + Flag(control.Visible());
             break;
-        default: return;  // colours and pictures are read back from the model itself
+        case Prop::Enabled:
+            entry += "Enabled=" + Flag(control.Enabled());
+            break;
+        case Prop::Caption:
+            entry += "Caption=" + static_cast<Label&>(control).Caption();
+            break;
+        case Prop::Geometry:
+            entry += "Geometry=" + std::to_string(control.Left()) + "," + std::to_string(control.Top()) +
+                     "," + std::to_string(control.Width()) + "," + std::to_string(control.Height());
+            break;
+        default:
+            return;  // colours and pictures are read back from the model itself
     }
     log.push_back(std::move(entry));
 }
 
 void HeadlessBackend::FormGeometryChanged(Form& form) {
-    log.push_back(form.name() + ".Bounds=" + std::to_string(form.Left()) + "," + std::to_string(form.Top()) + "," +
-                  std::to_string(form.Width()) + "," + std::to_string(form.Height()));
+    log.push_back(form.name() + ".Bounds=" + std::to_string(form.Left()) + "," + std::to_string(form.Top()) +
+                  "," + std::to_string(form.Width()) + "," + std::to_string(form.Height()));
 }
 void HeadlessBackend::FormVisibilityChanged(Form& form) {
     log.push_back(form.name() + ".Visible=" + Flag(form.Visible()));
@@ -224,9 +240,12 @@ void HeadlessBackend::FormStateChanged(Form& form) {
     log.push_back(form.name() + ".Minimised=" + Flag(form.State() == WindowState::Minimised));
 }
 void HeadlessBackend::FormStyleChanged(Form& form) {
-    log.push_back(form.name() + ".Style=" + std::to_string(form.Style()) + " topmost=" + Flag(form.TopMost()));
+    log.push_back(form.name() + ".Style=" + std::to_string(form.Style()) +
+                  " topmost=" + Flag(form.TopMost()));
 }
-void HeadlessBackend::FormCaptionChanged(Form& form) { log.push_back(form.name() + ".Caption=" + form.Caption()); }
+void HeadlessBackend::FormCaptionChanged(Form& form) {
+    log.push_back(form.name() + ".Caption=" + form.Caption());
+}
 
 void HeadlessBackend::TimerChanged(Timer& timer) {
     if (timer.Enabled()) {

@@ -16,8 +16,9 @@
 namespace platform::headless {
 
 class HeadlessPlayer : public MediaPlayer {
-public:
-    HeadlessPlayer(std::string name, std::vector<std::string>& log) : MediaPlayer(std::move(name)), log_(log) {}
+  public:
+    HeadlessPlayer(std::string name, std::vector<std::string>& log)
+        : MediaPlayer(std::move(name)), log_(log) {}
     const std::string& URL() const override { return url_; }
     void SetURL(const std::string& address) override;
     bool FullScreen() const override { return fullScreen_; }
@@ -30,7 +31,7 @@ public:
     void Play() override;
 
     // Test controls.
-    bool failFullScreen = false;    // setting fullScreen reports an error and does not take
+    bool failFullScreen = false;  // setting fullScreen reports an error and does not take
     bool playing = false;
     std::vector<std::string> urlHistory;  // every assignment, in order
     std::function<void(const std::string&)> onSetURL;
@@ -38,7 +39,7 @@ public:
     // What the user does inside the player.
     void UserPressesEscape() { fullScreen_ = false; }
 
-private:
+  private:
     std::vector<std::string>& log_;
     std::string url_;
     bool fullScreen_ = false;
@@ -47,18 +48,19 @@ private:
 };
 
 class HeadlessBrowser : public WebBrowser {
-public:
-    HeadlessBrowser(std::string name, std::vector<std::string>& log) : WebBrowser(std::move(name)), log_(log) {}
+  public:
+    HeadlessBrowser(std::string name, std::vector<std::string>& log)
+        : WebBrowser(std::move(name)), log_(log) {}
     void Navigate(const std::string& address) override;
     std::vector<std::string> history;
     std::function<void(const std::string&)> onNavigate;  // runs inside Navigate; may throw to inject a fault
 
-private:
+  private:
     std::vector<std::string>& log_;
 };
 
 class HeadlessBackend : public Backend, private ControlObserver, private FormObserver, private TimerObserver {
-public:
+  public:
     HeadlessBackend();
     ~HeadlessBackend() override;
 
@@ -71,7 +73,8 @@ public:
     void MessageBox(std::string_view text, std::string_view caption) override;
     void ShellOpen(std::string_view target) override;
     void DiagnosticLine(std::string_view line) override;
-    bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) override;
+    bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
+                        std::uint32_t virtualKey) override;
     bool UnregisterHotKey(Form& form, std::int32_t id) override;
     void BeginSystemMove(Form& form) override;
     bool ReleaseCapture() override;
@@ -85,7 +88,8 @@ public:
     // Queue an event; DoEvents or Advance runs it.
     void Post(std::function<void()> event) { queue_.push_back(std::move(event)); }
     std::size_t Pending() const { return queue_.size(); }
-    // Moves the simulated clock forward, running queued events and the timer ticks that fall due, in time order.
+    // Moves the simulated clock forward, running queued events and the timer ticks that fall due, in time
+    // order.
     void Advance(std::int64_t ms);
     std::int64_t Now() const { return now_; }
     // Simulates the global key press; delivers WM_HOTKEY only for a matching registration.
@@ -120,7 +124,7 @@ public:
     };
     std::map<std::int32_t, HotKey> hotKeys;
 
-private:
+  private:
     void ControlChanged(Control& control, Prop what) override;
     void FormGeometryChanged(Form&) override;
     void FormVisibilityChanged(Form&) override;
