@@ -1,0 +1,365 @@
+#include "platform/qt/control_widgets.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/media.h"
+#include "platform/qt/artwork.h"
+#include "platform/user32.h"
+
+namespace platform::qt {
+
+namespace {
+
+QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::int32_t PixelsToTwips(double pixels) {
+    return static_cast<std::int32_t>(std::lround(pixels)) * 15;
+}
+
+class LabelWidget final : public ControlWidget {
+  public:
+    LabelWidget(Label& label, QWidget* parent) : ControlWidget(label, parent), label_(label) {}
+
+    void Update(Prop what) override {
+        switch (what) {
+            case Prop::Caption:
+            case Prop::Alignment:
+            case Prop::Font:
+                layout_.reset();
+                update();
+                break;
+            case Prop::ForeColour:
+            case Prop::BackColour:
+                update();
+                break;
+            case Prop::Geometry:
+                if (width() != TwipsToPixels(label_.Width())) layout_.reset();
+                ControlWidget::Update(what);
+                break;
+            case Prop::Enabled:
+                ControlWidget::Update(what);
+                update();
+                break;
+            default:
+                ControlWidget::Update(what);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (!label_.Transparent()) painter.fillRect(rect(), ToQColor(label_.BackColor()));
+        if (label_.Caption().empty()) return;
+        const QTextLayout& layout = Layout();
+        if (label_.Enabled()) {
+            painter.setPen(ToQColor(label_.ForeColor()));
+            layout.draw(&painter, QPointF(0, 0));
+        } else {
+            // The etched look of disabled text: a white relief beneath grey.
+            painter.setPen(Qt::white);
+            layout.draw(&painter, QPointF(1, 1));
+            painter.setPen(QColor(128, 128, 128));
+            layout.draw(&painter, QPointF(0, 0));
+        }
+    }
+
+  private:
+    // Lines wrap at the label's width and start at its top, as a caption does; what does not
+    // fit is clipped, never scaled. Laid out once per text, font and width: the ticker's text
+    // is painted at every step of the strip.
+    const QTextLayout& Layout() {
+        if (layout_) return *layout_;
+        const QFont font = ToQFont(label_.Font());
+        layout_ = std::make_unique<QTextLayout>(QString::fromStdString(label_.Caption()), font, this);
+        QTextOption option(AlignmentOf(label_.Alignment()));
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_->setTextOption(option);
+        layout_->setCacheEnabled(true);
+        // Wrapped lines stand one em apart, as the design's captions did, so that the narrow
+        // paging labels hold their three stacked characters.
+        const double lineAdvance = font.pixelSize();
+        double y = 0;
+        layout_->beginLayout();
+        for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
+            line.setLineWidth(TwipsToPixels(label_.Width()));
+            line.setPosition(QPointF(0, y));
+            y += lineAdvance;
+        }
+        layout_->endLayout();
+        return *layout_;
+    }
+
+    static Qt::Alignment AlignmentOf(Align align) {
+        switch (align) {
+            case Align::Left:
+                return Qt::AlignLeft;
+            case Align::Right:
+                return Qt::AlignRight;
+            case Align::Centre:
+                return Qt::AlignHCenter;
+        }
+        return Qt::AlignLeft;
+    }
+
+    Label& label_;
+    std::unique_ptr<QTextLayout> layout_;
+};
+
+class ImageWidget final : public ControlWidget {
+  public:
+    ImageWidget(Image& image, QWidget* parent) : ControlWidget(image, parent), image_(image) { Reload(); }
+
+    void Update(Prop what) override {
+        if (what == Prop::Picture) {
+            Reload();
+            update();
+        } else {
+            ControlWidget::Update(what);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture_.isNull()) return;
+        QPainter painter(this);
+        painter.drawImage(0, 0, picture_);
+    }
+
+  private:
+    void Reload() { picture_ = PictureImage(image_.Picture()); }
+    Image& image_;
+    QImage picture_;
+};
+
+// Shapes and lines are drawings, not controls a user can press: the mouse passes through them.
+class ShapeWidget final : public ControlWidget {
+  public:
+    ShapeWidget(Shape& shape, QWidget* parent) : ControlWidget(shape, parent), shape_(shape) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void Update(Prop what) override {
+        if (what == Prop::Fill || what == Prop::Border) {
+            update();
+        } else {
+            ControlWidget::Update(what);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect inner = rect().adjusted(0, 0, -1, -1);
+        if (shape_.Filled()) painter.fillRect(rect(), ToQColor(shape_.FillColor()));
+        painter.setPen(ToQColor(shape_.BorderColor()));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(inner);
+    }
+
+  private:
+    Shape& shape_;
+};
+
+class LineWidget final : public ControlWidget {
+  public:
+    LineWidget(Line& line, QWidget* parent) : ControlWidget(line, parent), line_(line) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void Update(Prop what) override {
+        if (what == Prop::Points) {
+            ApplyGeometry();
+            update();
+        } else if (what == Prop::Border) {
+            update();
+        } else if (what != Prop::Geometry) {
+            ControlWidget::Update(what);
+        }
+    }
+
+  protected:
+    // A line has no box of its own: the widget is the bounding box of its two ends.
+    void ApplyGeometry() override {
+        const QRect box = QRect(P1(), P2()).normalized();
+        setGeometry(box.left(), box.top(), box.width(), box.height());
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(ToQColor(line_.BorderColor()));
+        painter.drawLine(P1() - pos(), P2() - pos());
+    }
+
+  private:
+    QPoint P1() const { return {TwipsToPixels(line_.X1()), TwipsToPixels(line_.Y1())}; }
+    QPoint P2() const { return {TwipsToPixels(line_.X2()), TwipsToPixels(line_.Y2())}; }
+    Line& line_;
+};
+
+class PictureBoxWidget final : public ControlWidget {
+  public:
+    PictureBoxWidget(PictureBox& box, QWidget* parent) : ControlWidget(box, parent), box_(box) {
+        // Opaque and clipping its children: moving it (the ticker strip) repaints only the strip.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void Update(Prop what) override {
+        if (what == Prop::BackColour) {
+            update();
+        } else {
+            ControlWidget::Update(what);
+        }
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), ToQColor(box_.BackColor()));
+    }
+
+  private:
+    PictureBox& box_;
+};
+
+ControlWidget* NewControlWidget(Control& control, QWidget* parent) {
+    switch (control.kind()) {
+        case ControlKind::Label:
+            return new LabelWidget(static_cast<Label&>(control), parent);
+        case ControlKind::Image:
+            return new ImageWidget(static_cast<Image&>(control), parent);
+        case ControlKind::Shape:
+            return new ShapeWidget(static_cast<Shape&>(control), parent);
+        case ControlKind::Line:
+            return new LineWidget(static_cast<Line&>(control), parent);
+        case ControlKind::PictureBox:
+            return new PictureBoxWidget(static_cast<PictureBox&>(control), parent);
+        case ControlKind::MediaPlayer:
+        case ControlKind::WebBrowser:
+            break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QColor ToQColor(Rgb rgb) {
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+QFont ToQFont(const Font& font) {
+    QFont result = font.face.empty() ? QApplication::font() : QFont(QString::fromStdString(font.face));
+    // Sizes are points at 96 dots per inch, the resolution the twips-based layout assumes,
+    // whatever the X server reports.
+    result.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pointSize * 96.0 / 72.0))));
+    result.setBold(font.bold);
+    return result;
+}
+
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+    std::int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
+std::int16_t ButtonCode(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return kLeftButton;
+        case Qt::RightButton:
+            return kRightButton;
+        case Qt::MiddleButton:
+            return kMiddleButton;
+        default:
+            return 0;
+    }
+}
+
+void MouseForwarder::Press(QWidget&, QMouseEvent& event) {
+    const std::int16_t button = ButtonCode(event.button());
+    if (button == 0) return;
+    event.accept();
+    control_.RaiseMouseDown(button, ShiftState(event.modifiers()), PixelsToTwips(event.position().x()),
+                            PixelsToTwips(event.position().y()));
+}
+
+void MouseForwarder::Release(QWidget& widget, QMouseEvent& event) {
+    const std::int16_t button = ButtonCode(event.button());
+    if (button == 0) return;
+    event.accept();
+    control_.RaiseMouseUp(button, ShiftState(event.modifiers()), PixelsToTwips(event.position().x()),
+                          PixelsToTwips(event.position().y()));
+    if (button == kLeftButton && widget.rect().contains(event.position().toPoint())) control_.RaiseClick();
+}
+
+ControlWidget::ControlWidget(Control& control, QWidget* parent)
+    : QWidget(parent), control_(control), mouse_(control) {}
+
+void ControlWidget::Update(Prop what) {
+    if (what == Prop::Geometry) {
+        ApplyGeometry();
+    } else {
+        ApplyCommonProperty(*this, control_, what);
+    }
+}
+
+void ControlWidget::ApplyGeometry() {
+    ApplyControlGeometry(*this, control_);
+}
+
+void ControlWidget::mousePressEvent(QMouseEvent* event) {
+    mouse_.Press(*this, *event);
+}
+void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
+    mouse_.Release(*this, *event);
+}
+
+ControlWidget* CreateControlWidget(Control& control, QWidget* parent) {
+    ControlWidget* widget = NewControlWidget(control, parent);
+    if (widget == nullptr) return nullptr;
+    widget->Update(Prop::Geometry);
+    for (Prop what : {Prop::Visible, Prop::Enabled, Prop::ToolTip, Prop::Cursor}) widget->Update(what);
+    return widget;
+}
+
+void ApplyControlGeometry(QWidget& widget, const Control& control) {
+    widget.setGeometry(TwipsToPixels(control.Left()), TwipsToPixels(control.Top()),
+                       TwipsToPixels(control.Width()), TwipsToPixels(control.Height()));
+}
+
+void ApplyCommonProperty(QWidget& widget, const Control& control, Prop what) {
+    switch (what) {
+        case Prop::Geometry:
+            ApplyControlGeometry(widget, control);
+            break;
+        case Prop::Visible:
+            widget.setVisible(control.Visible());
+            break;
+        case Prop::Enabled:
+            widget.setEnabled(control.Enabled());
+            break;
+        case Prop::ToolTip:
+            widget.setToolTip(ToQString(control.ToolTip()));
+            break;
+        case Prop::Cursor:
+            if (control.HandCursor()) {
+                widget.setCursor(HandCursor());
+            } else {
+                widget.unsetCursor();
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,59 @@
+// The widgets that mirror a form's controls. Each widget reads its control's
+// properties from the model (twips and RGB) and raises the control's mouse
+// events; it never keeps state of its own beyond what it needs to paint.
+#pragma once
+
+#include <QWidget>
+
+#include "platform/ui.h"
+
+namespace platform::qt {
+
+QColor ToQColor(Rgb rgb);
+// The font a label asks for; an empty face means the user-interface font.
+QFont ToQFont(const Font& font);
+// The visual-basic-style shift state of a mouse event: 1 Shift, 2 Ctrl, 4 Alt.
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers);
+// 1 left, 2 right, 4 middle; 0 for buttons the program does not know.
+std::int16_t ButtonCode(Qt::MouseButton button);
+
+// Feeds a widget's presses and releases to a control as the program expects
+// them: MouseDown, MouseUp in twips relative to the control, and Click after a
+// left-button release over the control.
+class MouseForwarder {
+  public:
+    explicit MouseForwarder(Control& control) : control_(control) {}
+    void Press(QWidget& widget, QMouseEvent& event);
+    void Release(QWidget& widget, QMouseEvent& event);
+
+  private:
+    Control& control_;
+};
+
+// Base of the widgets drawn by the backend.
+class ControlWidget : public QWidget {
+  public:
+    ControlWidget(Control& control, QWidget* parent);
+    Control& control() const { return control_; }
+    // Re-reads one property from the model.
+    virtual void Update(Prop what);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    virtual void ApplyGeometry();
+
+  private:
+    Control& control_;
+    MouseForwarder mouse_;
+};
+
+// Creates the widget that draws a control of kind Label, Image, Shape, Line or PictureBox.
+ControlWidget* CreateControlWidget(Control& control, QWidget* parent);
+
+// Places a widget from a control's geometry in twips.
+void ApplyControlGeometry(QWidget& widget, const Control& control);
+// Visibility, enabled state, tool tip and cursor, common to every kind.
+void ApplyCommonProperty(QWidget& widget, const Control& control, Prop what);
+
+}  // namespace platform::qt

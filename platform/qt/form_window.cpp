@@ -1,0 +1,295 @@
+#include "platform/qt/form_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTimer>
+#include <QWindow>
+
+#include "platform/media.h"
+#include "platform/qt/artwork.h"
+#include "platform/qt/control_widgets.h"
+#include "platform/qt/qt_hosted.h"
+#include "platform/qt/x11_window.h"
+#include "platform/user32.h"
+
+namespace platform::qt {
+
+namespace {
+
+// The design's window background. The form model carries no colour of its own.
+constexpr Rgb kFormBackground{0, 128, 128};
+
+QtHosted* HostedOf(Control& control) {
+    if (control.kind() != ControlKind::MediaPlayer && control.kind() != ControlKind::WebBrowser)
+        return nullptr;
+    return dynamic_cast<QtHosted*>(&control);
+}
+
+}  // namespace
+
+FormWindow::FormWindow(Form& form) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {
+    client_ = new QWidget(this);
+    client_->setAutoFillBackground(true);
+    QPalette palette = client_->palette();
+    palette.setColor(QPalette::Window, ToQColor(kFormBackground));
+    client_->setPalette(palette);
+    setMouseTracking(true);  // the sizing border shows its cursors
+
+    setWindowTitle(QString::fromStdString(form.Caption()));
+    setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
+    // Only the size: the window manager places the window when it is first shown.
+    resize(TwipsToPixels(form.Width()), TwipsToPixels(form.Height()));
+    sizingBorder_ = HasSizingBorder();
+    LayoutClientArea();
+
+    CreateControlWidgets();
+    CreateTimers();
+    form.SetObserver(this);
+    form.SetTextMeasurer([](const Label& label) {
+        const QFontMetrics metrics(ToQFont(label.Font()));
+        return static_cast<std::int32_t>(metrics.horizontalAdvance(QString::fromStdString(label.Caption()))) *
+               15;
+    });
+    form.DefaultProcedure = [this](Form&, std::uint32_t msg, std::int32_t wParam,
+                                   std::int32_t) -> std::int32_t {
+        if (msg == WM_NCLBUTTONDOWN && wParam == HTCAPTION) BeginSystemMove();
+        return 0;
+    };
+}
+
+// The model may already be gone when the window goes (the program ends first): touch nothing of it.
+FormWindow::~FormWindow() = default;
+
+void FormWindow::CreateControlWidgets() {
+    // Creation order is stacking order: each widget lies above the ones created before it.
+    for (const auto& owned : form_.Controls()) {
+        Control& control = *owned;
+        QWidget* parent = client_;
+        if (control.parent()) parent = mirrors_.at(control.parent()).widget;
+        if (QtHosted* hosted = HostedOf(control)) {
+            QWidget* widget = hosted->HostWidget();
+            widget->setParent(parent);
+            mirrors_[&control] = {widget, nullptr};
+            for (Prop what : {Prop::Geometry, Prop::Visible, Prop::Enabled, Prop::ToolTip, Prop::Cursor}) {
+                ApplyCommonProperty(*widget, control, what);
+            }
+        } else {
+            ControlWidget* widget = CreateControlWidget(control, parent);
+            mirrors_[&control] = {widget, widget};
+        }
+        control.SetObserver(this);
+    }
+}
+
+void FormWindow::CreateTimers() {
+    for (const auto& owned : form_.Timers()) {
+        Timer* timer = owned.get();
+        auto* qtimer = new QTimer(this);
+        qtimer->setInterval(timer->Interval());
+        connect(qtimer, &QTimer::timeout, this, [timer] { timer->RaiseTick(); });
+        if (timer->Enabled()) qtimer->start();
+        timers_[timer] = qtimer;
+        timer->SetObserver(this);
+    }
+}
+
+void FormWindow::TearDownHostedControls() {
+    for (auto& [control, mirror] : mirrors_) {
+        if (QtHosted* hosted = HostedOf(*control)) hosted->TearDown();
+    }
+}
+
+// --- the model's changes -----------------------------------------------------------------------
+
+void FormWindow::ControlChanged(Control& control, Prop what) {
+    const auto found = mirrors_.find(&control);
+    if (found == mirrors_.end()) return;
+    if (found->second.drawn) {
+        found->second.drawn->Update(what);
+    } else {
+        ApplyCommonProperty(*found->second.widget, control, what);
+    }
+}
+
+void FormWindow::TimerChanged(Timer& timer) {
+    QTimer* qtimer = timers_.at(&timer);
+    if (timer.Enabled()) {
+        qtimer->start();
+    } else {
+        qtimer->stop();
+    }
+}
+
+void FormWindow::FormGeometryChanged(Form&) {
+    const QRect wanted(TwipsToPixels(form_.Left()), TwipsToPixels(form_.Top()), TwipsToPixels(form_.Width()),
+                       TwipsToPixels(form_.Height()));
+    if (shownOnce_) {
+        setGeometry(wanted);
+    } else {
+        resize(wanted.size());
+    }
+}
+
+void FormWindow::FormVisibilityChanged(Form&) {
+    if (form_.Visible()) {
+        ShowWindow();
+    } else {
+        hide();
+    }
+}
+
+void FormWindow::ShowWindow() {
+    if (shownOnce_) {
+        QWindow* window = windowHandle();
+        // Shown again, the window keeps its place instead of being placed anew, and comes
+        // back in the state the program knows, not in the one Qt last asked for.
+        window->setFramePosition(QPoint(TwipsToPixels(form_.Left()), TwipsToPixels(form_.Top())));
+        SetInitialStateIconic(*window, form_.State() == WindowState::Minimised);
+    }
+    show();
+    shownOnce_ = true;
+    // Mapping rewrote _NET_WM_STATE; the order above others is ours to restore.
+    if (keepAbove_) SetKeepAbove(*windowHandle(), true);
+}
+
+void FormWindow::FormStateChanged(Form&) {
+    if (form_.State() == WindowState::Minimised) {
+        if (!isMinimized()) showMinimized();
+    } else if (isMinimized()) {
+        showNormal();
+    }
+}
+
+void FormWindow::FormStyleChanged(Form&) {
+    const bool border = HasSizingBorder();
+    if (border != sizingBorder_) {
+        sizingBorder_ = border;
+        LayoutClientArea();
+        update();
+    }
+    // Qt would re-create the X window (and the video in it) to change its stacking flag: ask the
+    // window manager directly instead.
+    if (form_.TopMost() != keepAbove_) {
+        keepAbove_ = form_.TopMost();
+        if (isVisible()) SetKeepAbove(*windowHandle(), keepAbove_);
+    }
+}
+
+void FormWindow::FormCaptionChanged(Form&) {
+    setWindowTitle(QString::fromStdString(form_.Caption()));
+}
+
+// --- what the window system does -----------------------------------------------------------------
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    // The program decides what closing means; its unload ends the process.
+    event->ignore();
+    if (form_.Unload) form_.Unload();
+}
+
+void FormWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const WindowState state = isMinimized() ? WindowState::Minimised : WindowState::Normal;
+    if (state != form_.State()) form_.StateChangedByWindowSystem(state);
+}
+
+// Moves and sizes that the program asked for come back here too; only what differs from the
+// model in whole pixels is news. Comparing pixels keeps twips that are no multiple of 15.
+void FormWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!shownOnce_) return;
+    const QPoint at = pos();
+    if (at.x() != TwipsToPixels(form_.Left()) || at.y() != TwipsToPixels(form_.Top())) {
+        form_.MovedByWindowSystem(at.x() * 15, at.y() * 15);
+    }
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutClientArea();
+    if (!shownOnce_) return;
+    if (width() != TwipsToPixels(form_.Width()) || height() != TwipsToPixels(form_.Height())) {
+        form_.ResizedByWindowSystem(width() * 15, height() * 15);
+    }
+}
+
+bool FormWindow::HasSizingBorder() const {
+    return (form_.Style() & WS_THICKFRAME) != 0;
+}
+
+void FormWindow::LayoutClientArea() {
+    const int inset = sizingBorder_ ? kSizingBorder : 0;
+    client_->setGeometry(rect().adjusted(inset, inset, -inset, -inset));
+}
+
+Qt::Edges FormWindow::EdgesAt(QPoint p) const {
+    if (!sizingBorder_) return {};
+    // Corners reach a little along each side, so they are easy to catch.
+    constexpr int kCorner = 12;
+    Qt::Edges edges;
+    if (p.x() < kSizingBorder ||
+        (p.x() < kCorner && (p.y() < kSizingBorder || p.y() >= height() - kSizingBorder))) {
+        edges |= Qt::LeftEdge;
+    }
+    if (p.x() >= width() - kSizingBorder ||
+        (p.x() >= width() - kCorner && (p.y() < kSizingBorder || p.y() >= height() - kSizingBorder))) {
+        edges |= Qt::RightEdge;
+    }
+    if (p.y() < kSizingBorder ||
+        (p.y() < kCorner && (p.x() < kSizingBorder || p.x() >= width() - kSizingBorder))) {
+        edges |= Qt::TopEdge;
+    }
+    if (p.y() >= height() - kSizingBorder ||
+        (p.y() >= height() - kCorner && (p.x() < kSizingBorder || p.x() >= width() - kSizingBorder))) {
+        edges |= Qt::BottomEdge;
+    }
+    return edges;
+}
+
+void FormWindow::mousePressEvent(QMouseEvent* event) {
+    const Qt::Edges edges = EdgesAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && edges && windowHandle()) {
+        windowHandle()->startSystemResize(edges);
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FormWindow::mouseMoveEvent(QMouseEvent* event) {
+    const Qt::Edges edges = EdgesAt(event->position().toPoint());
+    if (edges == (Qt::LeftEdge | Qt::TopEdge) || edges == (Qt::RightEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeFDiagCursor);
+    } else if (edges == (Qt::RightEdge | Qt::TopEdge) || edges == (Qt::LeftEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeBDiagCursor);
+    } else if (edges & (Qt::LeftEdge | Qt::RightEdge)) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (edges & (Qt::TopEdge | Qt::BottomEdge)) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+// The sizing border in the raised look of a window frame.
+void FormWindow::paintEvent(QPaintEvent*) {
+    if (!sizingBorder_) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(192, 192, 192));
+    const QRect outer = rect().adjusted(0, 0, -1, -1);
+    painter.setPen(QColor(223, 223, 223));
+    painter.drawLine(outer.topLeft(), outer.topRight());
+    painter.drawLine(outer.topLeft(), outer.bottomLeft());
+    painter.setPen(QColor(64, 64, 64));
+    painter.drawLine(outer.bottomLeft(), outer.bottomRight());
+    painter.drawLine(outer.topRight(), outer.bottomRight());
+}
+
+void FormWindow::BeginSystemMove() {
+    if (QWindow* window = windowHandle()) window->startSystemMove();
+}
+
+}  // namespace platform::qt

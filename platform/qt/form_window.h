@@ -1,0 +1,75 @@
+// The window of one form: a frameless top-level widget that mirrors the form's
+// model (geometry in twips, visibility, state, style, caption), holds one widget
+// per control and one timer per form timer, and reports what the window
+// manager and the user do to it back to the model.
+#pragma once
+
+#include <QWidget>
+#include <unordered_map>
+
+#include "platform/form.h"
+#include "platform/ui.h"
+
+class QTimer;
+
+namespace platform::qt {
+
+class ControlWidget;
+
+class FormWindow final : public QWidget,
+                         private FormObserver,
+                         private ControlObserver,
+                         private TimerObserver {
+  public:
+    explicit FormWindow(Form& form);
+    ~FormWindow() override;
+
+    Form& form() const { return form_; }
+    // The area the controls are placed in: the whole window, or inside the sizing border.
+    QWidget& ClientArea() const { return *client_; }
+    void BeginSystemMove();
+    // Lets embedded controls release what must go before the window.
+    void TearDownHostedControls();
+
+    // Width of the sizing border a WS_THICKFRAME window shows, in pixels.
+    static constexpr int kSizingBorder = 4;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void FormGeometryChanged(Form&) override;
+    void FormVisibilityChanged(Form&) override;
+    void FormStateChanged(Form&) override;
+    void FormStyleChanged(Form&) override;
+    void FormCaptionChanged(Form&) override;
+    void ControlChanged(Control& control, Prop what) override;
+    void TimerChanged(Timer& timer) override;
+
+    void CreateControlWidgets();
+    void CreateTimers();
+    void ShowWindow();
+    void LayoutClientArea();
+    bool HasSizingBorder() const;
+    Qt::Edges EdgesAt(QPoint position) const;
+
+    Form& form_;
+    QWidget* client_;
+    struct Mirror {
+        QWidget* widget;
+        ControlWidget* drawn;  // null for a hosted control (player, browser)
+    };
+    std::unordered_map<Control*, Mirror> mirrors_;
+    std::unordered_map<Timer*, QTimer*> timers_;
+    bool shownOnce_ = false;
+    bool sizingBorder_ = false;
+    bool keepAbove_ = false;
+};
+
+}  // namespace platform::qt

@@ -1,0 +1,246 @@
+#include "platform/qt/qt_backend.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "platform/qt/artwork.h"
+#include "platform/qt/form_window.h"
+#include "platform/qt/hot_keys.h"
+#include "platform/qt/qt_hosted.h"
+#include "platform/qt/web_browser.h"
+
+#if LUMORA_HAVE_MPV_PLAYER
+#include "platform/qt/mpv_player.h"
+#endif
+
+namespace platform::qt {
+
+namespace {
+
+#if !LUMORA_HAVE_MPV_PLAYER
+// Stands in for the media player until the libmpv control is there: a black frame that keeps its properties.
+class PlaceholderPlayer final : public MediaPlayer, public QtHosted {
+  public:
+    explicit PlaceholderPlayer(std::string name) : MediaPlayer(std::move(name)), widget_(new QWidget) {
+        widget_->setAutoFillBackground(true);
+        QPalette palette = widget_->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        widget_->setPalette(palette);
+    }
+    ~PlaceholderPlayer() override { delete widget_.data(); }
+    const std::string& URL() const override { return url_; }
+    void SetURL(const std::string& address) override { url_ = address; }
+    bool FullScreen() const override { return false; }
+    bool SetFullScreen(bool) override { return false; }
+    const std::string& UiMode() const override { return uiMode_; }
+    void SetUiMode(const std::string& mode) override { uiMode_ = mode; }
+    int Volume() const override { return volume_; }
+    void SetVolume(int volume) override { volume_ = std::clamp(volume, 0, 100); }
+    void Stop() override {}
+    void Play() override {}
+    QWidget* HostWidget() override { return widget_; }
+
+  private:
+    QPointer<QWidget> widget_;
+    std::string url_;
+    std::string uiMode_ = "full";
+    int volume_ = 50;
+};
+#endif
+
+double PixelRatio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+QString MenuText(const std::string& caption) {
+    // '&' would mark a mnemonic; captions show it as it is.
+    return QString::fromStdString(caption).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+void AddMenuItems(QMenu& target, MenuItem& source, std::map<QAction*, MenuItem*>& actions) {
+    for (const auto& item : source.Items()) {
+        if (!item->Visible()) continue;
+        if (item->IsSeparator()) {
+            target.addSeparator();
+        } else if (!item->Items().empty()) {
+            AddMenuItems(*target.addMenu(MenuText(item->Caption())), *item, actions);
+        } else {
+            actions[target.addAction(MenuText(item->Caption()))] = item.get();
+        }
+    }
+}
+
+class QtBackend final : public Backend {
+  public:
+    QtBackend(int& argc, char** argv) {
+        // Chromium refuses to run its sandbox as root; only then is it switched off.
+        if (geteuid() == 0) {
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+            std::fputs("lumora: running as root: the web engine's sandbox is switched off\n", stderr);
+        }
+        // The web view draws through Qt Quick. With Quick's OpenGL renderer it would make the whole
+        // window an OpenGL composition, redone in full for every step of the ticker strip (a
+        // quarter of a core under Mesa's software renderer, against 3 % with plain pixels).
+        // Pages are drawn in software by the engine anyway on machines without a GPU.
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+        // The web engine requires this of any program that may also use OpenGL widgets.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        app_ = std::make_unique<QApplication>(argc, argv);
+        // The web engine reports its set-up on every start; keep standard error for what matters.
+        if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
+            QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+        }
+        // Qt sets the locale from the environment; libmpv needs C number formatting.
+        std::setlocale(LC_NUMERIC, "C");
+        // The program ends only through EndProgram, never because a window closed.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
+        hotKeys_ = std::make_unique<HotKeys>();
+        QObject::connect(app_.get(), &QCoreApplication::aboutToQuit, [this] { hotKeys_->UnregisterAll(); });
+    }
+
+    ~QtBackend() override {
+        hotKeys_.reset();
+        windows_.clear();
+    }
+
+    void Realise(Form& form) override { windows_.push_back(std::make_unique<FormWindow>(form)); }
+
+    std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form&, std::string name) override {
+#if LUMORA_HAVE_MPV_PLAYER
+        return CreateMpvPlayer(std::move(name));
+#else
+        return std::make_unique<PlaceholderPlayer>(std::move(name));
+#endif
+    }
+
+    std::unique_ptr<WebBrowser> CreateWebBrowser(Form&, std::string name) override {
+        return CreateQtWebBrowser(std::move(name), ProgramFolder());
+    }
+
+    void DoEvents() override {
+        QCoreApplication::processEvents();
+    }
+
+    int Run() override {
+        return QApplication::exec();
+    }
+
+    [[noreturn]] void EndProgram(int status) override {
+        // The player's video output goes before the windows it draws into; then everything goes at
+        // once. The web engine's helpers end when their pipe to this process closes.
+        for (const auto& window : windows_) window->TearDownHostedControls();
+        hotKeys_->UnregisterAll();
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+
+    void MessageBox(std::string_view text, std::string_view caption) override {
+        QMessageBox box(QMessageBox::NoIcon,
+                        QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+        box.exec();
+    }
+
+    void ShellOpen(std::string_view target) override {
+        // An argument, never a command line: the address cannot become a command.
+        QProcess::startDetached(QStringLiteral("xdg-open"),
+                                {QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size()))});
+    }
+
+    void DiagnosticLine(std::string_view line) override {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(stderr);
+    }
+
+    bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
+                        std::uint32_t virtualKey) override {
+        return hotKeys_->Register(form, id, modifiers, virtualKey);
+    }
+
+    bool UnregisterHotKey(Form& form, std::int32_t id) override {
+        return hotKeys_->Unregister(form, id);
+    }
+
+    void BeginSystemMove(Form& form) override {
+        if (FormWindow* window = WindowOf(form)) window->BeginSystemMove();
+    }
+
+    bool ReleaseCapture() override {
+        if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
+        return true;
+    }
+
+    void PopupMenu(Form& owner, MenuItem& menu) override {
+        QMenu popup(WindowOf(owner));
+        popup.setSeparatorsCollapsible(false);
+        std::map<QAction*, MenuItem*> actions;
+        AddMenuItems(popup, menu, actions);
+        QAction* chosen = popup.exec(QCursor::pos());
+        // The command runs once the menu is gone.
+        if (chosen) actions.at(chosen)->RaiseClick();
+    }
+
+    Size ScreenSizeTwips() override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return {};
+        const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
+        return {pixels.width() * 15, pixels.height() * 15};
+    }
+
+    Point CursorPos() override {
+        const QPoint at = QCursor::pos() * PixelRatio();
+        return {at.x(), at.y()};
+    }
+
+    Point ScreenToClient(const Form& form, Point screen) override {
+        const double ratio = PixelRatio();
+        if (FormWindow* window = WindowOf(form)) {
+            const QPoint local =
+                window->ClientArea().mapFromGlobal(QPoint(screen.x, screen.y) / ratio) * ratio;
+            return {local.x(), local.y()};
+        }
+        return {screen.x - TwipsToPixels(form.Left()), screen.y - TwipsToPixels(form.Top())};
+    }
+
+    std::filesystem::path ProgramFolder() override {
+        std::error_code error;
+        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
+        return error ? std::filesystem::current_path() : exe.parent_path();
+    }
+
+  private:
+    FormWindow* WindowOf(const Form& form) const {
+        for (const auto& window : windows_) {
+            if (&window->form() == &form) return window.get();
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<HotKeys> hotKeys_;
+    std::vector<std::unique_ptr<FormWindow>> windows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateBackend(int& argc, char** argv) {
+    return std::make_unique<QtBackend>(argc, argv);
+}
+
+}  // namespace platform::qt

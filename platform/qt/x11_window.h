@@ -1,0 +1,24 @@
+// The few things the window manager must be told directly over X11 because
+// Qt 6.4 would re-create the window (and destroy the video inside it) to do them.
+#pragma once
+
+#include <cstdint>
+
+class QWindow;
+
+namespace platform::qt {
+
+// Whether the program runs on an X11 display through Qt's xcb platform.
+bool OnX11();
+
+// Asks the window manager to keep the window above others, or to stop doing so
+// (_NET_WM_STATE_ABOVE). Qt rewrites _NET_WM_STATE when it maps a window, so
+// this must be repeated after every show.
+void SetKeepAbove(QWindow& window, bool above);
+
+// Sets the state the window manager gives the window at its next map (WM_HINTS
+// initial_state): Qt leaves it Iconic after a minimise, so a window restored by
+// the window manager, hidden and shown again would come back minimised.
+void SetInitialStateIconic(QWindow& window, bool iconic);
+
+}  // namespace platform::qt
