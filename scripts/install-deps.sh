@@ -13,11 +13,13 @@ RUNTIME_BUILD=(
     qt6-qpa-plugins libqt6webenginecore6-bin
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     fontconfig fonts-wqy-microhei xdg-utils
+    libcurl4-openssl-dev
 )
 TEST=(
     libgtest-dev libgmock-dev
     xvfb xauth openbox xdotool x11-utils wmctrl imagemagick ffmpeg python3
     clang libclang-rt-14-dev hyperfine
+    appstream desktop-file-utils dpkg-dev
 )
 
 usage() {

@@ -29,7 +29,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=7
+steps=9
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
@@ -159,6 +159,72 @@ if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
 else
     skip "integration tests" "no build or no test environment"
 fi
+
+# ---- Channel-list tools: fuzzing, and the installed package -----------------
+# The M3U reader and importer under libFuzzer for a bounded time; then the .deb
+# built by CPack, unpacked into a scratch root, checked (files, desktop entry,
+# AppStream data, channel list) and started once under the test display.
+fuzz_m3u() {
+    "$repo/scripts/fuzz-m3u.sh" "${LUMORA_FUZZ_SECONDS:-60}" "$qt_dir/fuzz-m3u"
+}
+
+installed_package_starts() {
+    local packages=$qt_dir/packages root pid window=""
+    rm -rf "$packages"
+    (cd "$qt_dir" && cpack -G DEB -B "$packages") >"$logs/cpack.log" 2>&1 || {
+        tail -n 30 "$logs/cpack.log"
+        return 1
+    }
+    local deb
+    deb=$(ls "$packages"/lumora_*.deb) || return 1
+    echo "package: $deb"
+    dpkg-deb --field "$deb" Package Version Depends
+    root=$(mktemp -d "${TMPDIR:-/tmp}/lumora-root.XXXXXX")
+    dpkg-deb -x "$deb" "$root" || return 1
+    local file missing=0
+    for file in usr/bin/lumora usr/bin/lumora-catalogue usr/lib/lumora/lumora usr/lib/lumora/DEZUV.dll \
+        usr/lib/lumora/site/inform.htm usr/share/applications/org.lumora.Lumora.desktop \
+        usr/share/icons/hicolor/16x16/apps/org.lumora.Lumora.png usr/share/icons/hicolor/48x48/apps/org.lumora.Lumora.png \
+        usr/share/icons/hicolor/256x256/apps/org.lumora.Lumora.png usr/share/icons/hicolor/scalable/apps/org.lumora.Lumora.svg \
+        usr/share/metainfo/org.lumora.Lumora.metainfo.xml; do
+        [[ -e $root/$file ]] || { echo "package: $file is missing"; missing=1; }
+    done
+    desktop-file-validate "$root/usr/share/applications/org.lumora.Lumora.desktop" &&
+        appstreamcli validate --no-net "$root/usr/share/metainfo/org.lumora.Lumora.metainfo.xml" &&
+        "$root/usr/bin/lumora-catalogue" check "$root/usr/lib/lumora/DEZUV.dll" | head -n 1 || missing=1
+    if [[ $missing -eq 0 ]]; then
+        "$root/usr/bin/lumora" >"$logs/installed-lumora.log" 2>&1 &
+        pid=$!
+        local deadline=$((SECONDS + 30))
+        while [[ -z $window && $SECONDS -lt $deadline ]] && kill -0 "$pid" 2>/dev/null; do
+            window=$(xdotool search --all --pid "$pid" --onlyvisible --name '^Lumora$' 2>/dev/null | head -n 1)
+            [[ -n $window ]] || sleep 0.1
+        done
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+        if [[ -n $window ]]; then
+            echo "package: the installed lumora mapped its window $window"
+        else
+            echo "package: the installed lumora showed no window within 30 s; its output:"
+            tail -n 20 "$logs/installed-lumora.log"
+            missing=1
+        fi
+    fi
+    rm -rf "$root"
+    return "$missing"
+}
+
+if command -v clang++ >/dev/null; then
+    stage "fuzz: M3U reader and importer (libFuzzer, ${LUMORA_FUZZ_SECONDS:-60} s)" fuzz_m3u
+else
+    skip "fuzz: M3U reader and importer" "no clang++"
+fi
+if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
+    stage "package: .deb into a scratch root, started once" installed_package_starts
+else
+    skip "package: .deb into a scratch root" "no build or no test environment"
+fi
+# ---- end of the channel-list tools' steps ------------------------------------
 
 cleanup
 printf '\n==== summary (%s s in all) ====\n' "$(seconds_since "$total_started")"

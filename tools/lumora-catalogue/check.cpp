@@ -5,17 +5,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/json.h"
 
 namespace lumora::tool {
 namespace {
 
-constexpr int kShownCategories = 13;  // the category strip has labels for 0..12
 constexpr int kRowsPerPage = 21;
-
-constexpr std::array<std::string_view, kShownCategories> kCaptions = {
-    "推荐频道", "地方电视", "港台电视", "国外电视", "影视频道",  "音乐电视", "时尚写真",
-    "精彩片断", "国内广播", "港台广播", "海外广播", "经典flash", "小小游戏"};
 
 constexpr std::string_view kMissingMessage = "文件损坏，请重新安装本软件！";
 

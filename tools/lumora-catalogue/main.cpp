@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "tools/lumora-catalogue/check.h"
+#include "tools/lumora-catalogue/export_command.h"
+#include "tools/lumora-catalogue/import_command.h"
+#include "tools/lumora-catalogue/probe.h"
+#include "tools/lumora-catalogue/probe_command.h"
 
 namespace {
 
@@ -19,11 +23,20 @@ struct Command {
 constexpr Command kCommands[] = {
     {"check", "check [--json] FILE   report whether the player would start with FILE, and what it would show",
      lumora::tool::RunCheck},
+    {"import-m3u",
+     "import-m3u [OPTIONS] PLAYLIST... -o FILE   a catalogue from M3U playlists (--help for options)",
+     lumora::tool::RunImportM3u},
+    {"export-m3u", "export-m3u [-o PLAYLIST] FILE   the catalogue's channels as an M3U playlist",
+     lumora::tool::RunExportM3u},
+    {"probe", "probe [--json] [--jobs N] [--timeout S] [--prune -o NEW] FILE   which channels are alive",
+     lumora::tool::RunProbe},
+    {"probe-stream", "", lumora::tool::RunProbeStreamChild},  // the child process of probe
 };
 
 void PrintUsage(std::FILE* to) {
     std::fputs("usage: lumora-catalogue COMMAND [ARGUMENTS]\ncommands:\n", to);
     for (const Command& command : kCommands) {
+        if (command.synopsis.empty()) continue;
         std::fprintf(to, "  %.*s\n", static_cast<int>(command.synopsis.size()), command.synopsis.data());
     }
 }

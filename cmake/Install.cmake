@@ -1,0 +1,52 @@
+# Installing Lumora as a Linux desktop program, and packing it as a .deb.
+#
+#   <prefix>/lib/lumora/          the player, DEZUV.dll and site/ (its program folder)
+#   <prefix>/bin/lumora           a launcher that starts the player from there
+#   <prefix>/bin/lumora-catalogue the catalogue tool
+#   <prefix>/share/applications, icons/hicolor, metainfo: the desktop entry, icon and AppStream data
+#
+# Included at the end of the root CMakeLists.txt, after every target exists.
+set(LUMORA_APP_ID org.lumora.Lumora)
+set(LUMORA_PROGRAM_DIR lib/lumora)
+set(LUMORA_RELEASE_DATE "2026-12-17" CACHE STRING "Date of this release, for the AppStream data")
+set(LUMORA_LINUX_DIR ${PROJECT_SOURCE_DIR}/data/linux)
+
+if(TARGET lumora)
+  install(TARGETS lumora RUNTIME DESTINATION ${LUMORA_PROGRAM_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/DEZUV.dll DESTINATION ${LUMORA_PROGRAM_DIR})
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/ DESTINATION ${LUMORA_PROGRAM_DIR}/site)
+  install(PROGRAMS ${LUMORA_LINUX_DIR}/lumora.sh DESTINATION bin RENAME lumora)
+  install(FILES ${LUMORA_LINUX_DIR}/${LUMORA_APP_ID}.desktop DESTINATION share/applications)
+  foreach(size 16 48 256)
+    install(FILES ${LUMORA_LINUX_DIR}/${LUMORA_APP_ID}-${size}.png
+            DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME ${LUMORA_APP_ID}.png)
+  endforeach()
+  install(FILES ${LUMORA_LINUX_DIR}/${LUMORA_APP_ID}.svg DESTINATION share/icons/hicolor/scalable/apps)
+  configure_file(${LUMORA_LINUX_DIR}/${LUMORA_APP_ID}.metainfo.xml.in
+                 ${PROJECT_BINARY_DIR}/${LUMORA_APP_ID}.metainfo.xml @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${LUMORA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+endif()
+install(TARGETS lumora-catalogue RUNTIME DESTINATION bin)
+
+# The .deb: `cpack -G DEB` in the build folder (scripts/test.sh does).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME lumora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Lumora")
+set(CPACK_PACKAGE_CONTACT "Lumora developers <${LUMORA_SUPPORT_MAIL}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "internet TV player with a channel list")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Lumora shows thirteen categories of internet TV channels, radio stations, pages and small games, "
+    "and plays or opens them in one window. lumora-catalogue makes its channel list from M3U playlists "
+    "and checks which channels are alive.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION video)
+# The libraries the programs link to, found by dpkg-shlibdeps (Qt, libmpv, libcurl, X11, the C++
+# runtime), and what they load without linking: Qt's X11 platform plugin, the web engine's
+# helper process, OpenGL drivers, the Chinese font, and the desktop's opener for mail and web links.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, libqt6webenginecore6-bin, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fontconfig, fonts-wqy-microhei, xdg-utils")
+include(CPack)

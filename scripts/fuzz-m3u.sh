@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the M3U reader and the importer with clang's libFuzzer, AddressSanitizer
+# and UndefinedBehaviorSanitizer, and fuzzes them for a bounded time, starting
+# from the playlists in data/playlists/. A crash, a sanitizer report or a
+# catalogue the loader would not read back fails the run; the input that did
+# it is left in the work folder.
+#
+# usage: scripts/fuzz-m3u.sh [SECONDS] [WORK_DIR]   (defaults: 60, build-fuzz/)
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:-60}
+work=${2:-$repo/build-fuzz}
+mkdir -p "$work/corpus" "$work/crashes"
+
+sources=(
+    catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/m3u.cpp
+    catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
+    tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
+    tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp
+    tests/tools/m3u_fuzz.cpp
+)
+binary=$work/m3u_fuzz
+newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tools/lumora-catalogue/*.h | head -n 1)
+if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
+    echo "fuzz-m3u: building $binary"
+    (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+        -I "$repo" "${sources[@]}" -o "$binary")
+fi
+cp -n "$repo"/data/playlists/*.m3u "$work/corpus/" 2>/dev/null || true
+
+echo "fuzz-m3u: fuzzing for $seconds s"
+cd "$work"
+./m3u_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -dict="$repo/tests/tools/m3u_fuzz.dict" -artifact_prefix="$work/crashes/" -print_final_stats=1 \
+    corpus 2>&1 | tail -n 25
+status=${PIPESTATUS[0]}
+echo "fuzz-m3u: libFuzzer exit status $status"
+exit "$status"

@@ -1,0 +1,160 @@
+// import-m3u and export-m3u as commands: the real playlists, the file they
+// write, and the way back.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/stream_address.h"
+#include "tests/tools/tool_run.h"
+
+namespace lumora {
+namespace {
+
+using test::Quoted;
+using test::ReadFile;
+using test::ToolRun;
+
+const std::filesystem::path kPlaylists = LUMORA_PLAYLISTS;
+
+std::unique_ptr<Catalogue> Load(const std::filesystem::path& file, LoadReport* report = nullptr) {
+    auto catalogue = std::make_unique<Catalogue>();
+    const LoadReport got = ReadCatalogueFile(file, *catalogue);
+    if (report != nullptr) *report = got;
+    EXPECT_EQ(got.outcome, LoadOutcome::Ok) << file << ": " << got.reason;
+    return catalogue;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ImportTool : public test::ToolTest {};
+
+TEST_F(ImportTool, RealPlaylistsGiveACatalogueThePlayerStartsWith) {
+    for (const std::string list : {"cn", "hk", "tw", "fr"}) {
+        SCOPED_TRACE(list);
+        const auto out = dir_ / (list + ".dll");
+        const ToolRun import =
+            Tool("import-m3u " + Quoted(kPlaylists / (list + ".m3u")) + " -o " + Quoted(out));
+        ASSERT_EQ(import.status, 0) << import.err;
+        const ToolRun check = Tool("check --json " + Quoted(out));
+        EXPECT_EQ(check.status, 0);
+        EXPECT_NE(check.out.find("\"outcome\": \"ok\""), std::string::npos);
+        const std::string bytes = ReadFile(out);
+        EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1) << "lines end with CR LF";
+    }
+    // All four together overflow the 1001 rows: the rest is reported, line by line.
+    const auto all = dir_ / "all.dll";
+    const ToolRun import =
+        Tool("import-m3u " + Quoted(kPlaylists / "hk.m3u") + " " + Quoted(kPlaylists / "tw.m3u") + " " +
+             Quoted(kPlaylists / "fr.m3u") + " " + Quoted(kPlaylists / "cn.m3u") + " -o " + Quoted(all));
+    ASSERT_EQ(import.status, 0) << import.err;
+    // 988 rows are left for channels beside twelve placeholders and the end mark;
+    // hk, tw and fr take 252 of them, so cn's 737th channel (line 1474) is the first left out.
+    const std::string full = ": left out: the catalogue is full";
+    EXPECT_EQ(import.err.find(full),
+              import.err.find("cn.m3u:1474" + full) + std::string("cn.m3u:1474").size())
+        << import.err;
+    size_t notes = 0;
+    for (size_t at = 0; (at = import.err.find(full, at)) != std::string::npos; ++at) ++notes;
+    EXPECT_EQ(notes, 1054u - 736u);
+    EXPECT_EQ(Load(all)->filledRows, 1001);
+}
+
+TEST_F(ImportTool, HeaderFieldsOfTheRealPlaylistReachTheAddress) {
+    const auto out = dir_ / "hk.dll";
+    ASSERT_EQ(Tool("import-m3u " + Quoted(kPlaylists / "hk.m3u") + " -o " + Quoted(out)).status, 0);
+    const auto catalogue = Load(out);
+    int withAgent = 0;
+    for (int k = 0; k < catalogue->filledRows; ++k) {
+        const StreamAddress stream = SplitStreamAddress(catalogue->ChannelCatalogue[k].address);
+        if (stream.userAgent.empty()) continue;
+        ++withAgent;
+        EXPECT_EQ(stream.userAgent,
+                  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                  "Chrome/81.0.4044.138 Safari/537.36 Edge/12.246");
+        EXPECT_TRUE(stream.url.starts_with("https://cdn.hklive.tv/")) << stream.url;
+    }
+    EXPECT_EQ(withAgent, 11);
+}
+
+TEST_F(ImportTool, NeverOverwritesAnInputAndLeavesNoHalfWrittenFile) {
+    const auto playlist = Write("list.m3u", "#EXTINF:-1,One\nhttp://a/1\n");
+    const std::string before = ReadFile(playlist);
+    ToolRun run = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(playlist));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("is also an input"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFile(playlist), before);
+
+    // A run that fails half-way (the second playlist cannot be read) keeps the old catalogue.
+    const auto out = Write("DEZUV.dll", "0;;;;old;;http://old/;;M\r\n1;;;;;;;;\r\n");
+    const std::string old = ReadFile(out);
+    run = Tool("import-m3u " + Quoted(playlist) + " " + Quoted(dir_ / "missing.m3u") + " -o " + Quoted(out));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadFile(out), old);
+
+    run = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(out));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Load(out)->ChannelCatalogue[3].title, "One");
+    EXPECT_EQ(FilesIn(dir_), (std::vector<std::string>{"DEZUV.dll", "list.m3u"})) << "no temporary file left";
+}
+
+TEST_F(ImportTool, ExportThenImportGivesTheSameRows) {
+    // Channels in every kind of category, radio ones included, with header fields and tvg-ids.
+    const auto playlist =
+        Write("list.m3u",
+              "#EXTM3U\n"
+              "#EXTINF:-1 tvg-id=\"A.cn\" group-title=\"News\",新闻台\nhttp://a/1\n"
+              "#EXTINF:-1 group-title=\"Movies\",Films;;x\n#EXTVLCOPT:http-referrer=http://r/\n"
+              "http://a/2|User-Agent=Agent (X; Y)\n"
+              "#EXTINF:-1 radio=\"true\",Radio\nhttp://a/3\n"
+              "#EXTINF:-1 group-title=\"港台广播\" radio=\"true\",HK radio\nhttp://a/4\n"
+              "#EXTINF:-1 group-title=\"推荐频道\",Top\nhttp://a/5\n");
+    const auto first = dir_ / "first.dll";
+    ASSERT_EQ(
+        Tool("import-m3u " + Quoted(playlist) + " " + Quoted(kPlaylists / "tw.m3u") + " -o " + Quoted(first))
+            .status,
+        0);
+    const auto exported = dir_ / "exported.m3u";
+    const ToolRun exporting = Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(first));
+    ASSERT_EQ(exporting.status, 0) << exporting.err;
+    EXPECT_TRUE(
+        ReadFile(exported).starts_with("#EXTM3U\n#EXTINF:-1 group-title=\"推荐频道\",Top\nhttp://a/5\n"));
+    const auto second = dir_ / "second.dll";
+    ASSERT_EQ(Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(second)).status, 0);
+
+    const auto a = Load(first);
+    const auto b = Load(second);
+    ASSERT_EQ(a->filledRows, b->filledRows);
+    EXPECT_EQ(a->CategoryStart, b->CategoryStart);
+    for (int k = 0; k < a->filledRows; ++k) {
+        const CatalogueRow& x = a->ChannelCatalogue[k];
+        const CatalogueRow& y = b->ChannelCatalogue[k];
+        SCOPED_TRACE("row " + std::to_string(k) + ": " + x.title);
+        EXPECT_EQ(x.category, y.category);
+        EXPECT_EQ(x.spare, y.spare);
+        EXPECT_EQ(x.title, y.title);
+        EXPECT_EQ(x.address, y.address);
+        EXPECT_EQ(x.kind, y.kind);
+    }
+}
+
+TEST_F(ImportTool, ExportLeavesOutWebPages) {
+    const auto catalogue =
+        Write("DEZUV.dll",
+              "0;;;;Clip;;http://a/1;;M\r\n0;;;;Game;;@SITE@/g.htm;;F\r\n1;;;;Hidden;;http://a/2;;x\r\n"
+              "2;;end;;;;;;\r\n");
+    const ToolRun run = Tool("export-m3u " + Quoted(catalogue));
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "#EXTM3U\n#EXTINF:-1 group-title=\"推荐频道\",Clip\nhttp://a/1\n");
+    EXPECT_NE(run.err.find("1 channels; left out 1 web pages (kind F) and 1 rows"), std::string::npos)
+        << run.err;
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,34 @@
+// libFuzzer target: any bytes as a playlist. The reader must not crash, and
+// whatever the importer makes of them must be a catalogue that the player's
+// loader reads back row for row, with all thirteen categories and the end mark.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/m3u.h"
+#include "catalogue/writer.h"
+#include "tools/lumora-catalogue/importer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace lumora;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const Playlist playlist = ReadPlaylist(bytes);
+
+    tool::ImportSettings settings;
+    settings.stripTitleTags = size % 2 == 1;  // vary the options with the input
+    settings.uniqueTitles = size % 3 == 1;
+    tool::Importer importer(std::move(settings));
+    importer.AddPlaylist("fuzz.m3u", "fuzz", playlist);
+    const std::vector<CatalogueRow> rows = importer.Rows();
+
+    static Cp936Encoder encoder;
+    std::string file;
+    if (!EncodeCatalogue(rows, file, encoder).empty()) std::abort();
+    static auto catalogue = std::make_unique<Catalogue>();
+    RowTrace trace;
+    if (ReadCatalogueBytes(file, *catalogue, &trace).outcome != LoadOutcome::Ok) std::abort();
+    if (!HoldsRows(*catalogue, rows) || trace.categoriesFound != 14) std::abort();
+    return 0;
+}

@@ -1,0 +1,144 @@
+// probe against streams and pages on 127.0.0.1: one of each way a channel can
+// live or die, with the verdicts, the reasons, and a bounded time.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "catalogue/catalogue.h"
+#include "tests/tools/local_server.h"
+#include "tests/tools/tool_run.h"
+
+namespace lumora {
+namespace {
+
+using test::LocalServer;
+using test::Quoted;
+using test::ReadFile;
+using test::ToolRun;
+
+// "key": "value" from one line of the JSON report; "null" for null.
+std::string Field(const std::string& line, const std::string& key) {
+    const std::string quoted = "\"" + key + "\": ";
+    const size_t at = line.find(quoted);
+    if (at == std::string::npos) return "?";
+    const size_t start = at + quoted.size();
+    if (line.compare(start, 4, "null") == 0) return "null";
+    const size_t end = line.find('"', start + 1);
+    return line.substr(start + 1, end - start - 1);
+}
+
+struct Verdict {
+    std::string verdict, reason;
+};
+
+bool operator==(const Verdict& a, const Verdict& b) {
+    return a.verdict == b.verdict && a.reason == b.reason;
+}
+
+void PrintTo(const Verdict& v, std::ostream* os) {
+    *os << v.verdict << " (" << v.reason << ")";
+}
+
+// Title -> verdict, from the report's channel lines.
+std::map<std::string, Verdict> Verdicts(const std::string& json) {
+    std::map<std::string, Verdict> verdicts;
+    size_t at = 0;
+    for (size_t end; (end = json.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = json.substr(at, end - at);
+        if (line.find("{\"row\": ") == std::string::npos) continue;
+        verdicts[Field(line, "title")] = {Field(line, "verdict"), Field(line, "reason")};
+    }
+    return verdicts;
+}
+
+class ProbeTool : public test::ToolTest {
+  protected:
+    std::string Row(int category, const std::string& title, const std::string& address,
+                    const char* kind = "M") {
+        return std::to_string(category) + ";;;;" + title + ";;" + address + ";;" + kind + "\r\n";
+    }
+    LocalServer server_;
+};
+
+TEST_F(ProbeTool, GivesEachWayOfFailingItsReasonWithinTheTimeout) {
+    std::filesystem::create_directory(dir_ / "site");
+    Write("site/index.htm", "<!DOCTYPE html><title>site</title>\n");
+    const std::string agent = "|User-Agent=LumoraTest/1 (X%3B Y)&Referer=http://referrer.test/";
+    const auto file = Write(
+        "DEZUV.dll",
+        Row(0, "good", server_.Url("/tone.wav")) + Row(0, "agent", server_.Url("/agent.wav") + agent) +
+            Row(0, "stranger", server_.Url("/agent.wav")) + Row(0, "missing", server_.Url("/missing.mp4")) +
+            Row(0, "refused", "http://127.0.0.1:9/stream.mp4") + Row(0, "silent", server_.Url("/hang.mp4")) +
+            Row(1, "page", server_.Url("/page.htm"), "F") +
+            Row(1, "page-missing", server_.Url("/missing.htm"), "F") +
+            Row(1, "page-silent", server_.Url("/hang.htm"), "F") +
+            Row(1, "site-page", "@SITE@/index.htm#part", "F") +
+            Row(1, "", server_.Url("/tone.wav")) +  // hidden: not probed
+            Row(2, "end", ""));
+    const auto started = std::chrono::steady_clock::now();
+    const ToolRun run = Tool("probe --json --jobs 8 --timeout 3 " + Quoted(file));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    EXPECT_EQ(run.status, 1) << "some channels are dead\n" << run.err;
+    const std::map<std::string, Verdict> expected = {
+        {"good", {"alive", "null"}},
+        {"agent", {"alive", "null"}},  // only with the address's user agent and referrer
+        {"stranger", {"dead", "HTTP 403"}},
+        {"missing", {"dead", "HTTP 404"}},
+        {"refused", {"dead", "connection refused"}},
+        {"silent", {"dead", "no answer within 3 s"}},
+        {"page", {"alive", "null"}},
+        {"page-missing", {"dead", "HTTP 404"}},
+        {"page-silent", {"dead", "no answer within 3 s"}},
+        {"site-page", {"alive", "null"}},
+        {"", {"skipped", "hidden: the title is empty"}},
+    };
+    EXPECT_EQ(Verdicts(run.out), expected) << run.out;
+    // The two silent channels wait out their timeouts side by side, not one after the other.
+    EXPECT_LT(seconds, 5.5);
+    EXPECT_NE(run.out.find(
+                  "{\"category\": 0, \"caption\": \"推荐频道\", \"channels\": 6, \"alive\": 2, \"dead\": 4, "
+                  "\"skipped\": 0, \"medianSeconds\": "),
+              std::string::npos)
+        << run.out;
+    // Not a terminal: one plain progress line per probe.
+    size_t lines = 0;
+    for (size_t at = 0; (at = run.err.find("probe ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 10u) << run.err;
+}
+
+TEST_F(ProbeTool, PruneWritesTheLiveRowsToANewFileOnly) {
+    const auto file = Write(
+        "DEZUV.dll",
+        Row(0, "good", server_.Url("/tone.wav")) + Row(0, "missing", server_.Url("/missing.mp4")) +
+            Row(1, "dead-first", server_.Url("/gone.mp4")) + Row(1, "dead-too", "http://127.0.0.1:9/x.mp4") +
+            Row(2, "good-again", server_.Url("/tone.wav?2")) + Row(3, "end", ""));
+    const std::string before = ReadFile(file);
+    const auto pruned = dir_ / "pruned.dll";
+
+    ToolRun run = Tool("probe --timeout 5 --prune -o " + Quoted(file) + " " + Quoted(file));
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.err.find("is the input"), std::string::npos) << run.err;
+
+    run = Tool("probe --timeout 5 --prune -o " + Quoted(pruned) + " " + Quoted(file));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(ReadFile(file), before);
+    auto catalogue = std::make_unique<Catalogue>();
+    ASSERT_EQ(ReadCatalogueFile(pruned, *catalogue).outcome, LoadOutcome::Ok);
+    ASSERT_EQ(catalogue->filledRows, 4);
+    // Category 1 has no live channel: it keeps its first row, or categories 2 on would be lost.
+    EXPECT_EQ(catalogue->ChannelCatalogue[0].title, "good");
+    EXPECT_EQ(catalogue->ChannelCatalogue[1].title, "dead-first");
+    EXPECT_EQ(catalogue->ChannelCatalogue[2].title, "good-again");
+    EXPECT_EQ(catalogue->CategoryStart[2], 2);
+    EXPECT_NE(run.err.find("kept dead row 2 (line 3)"), std::string::npos) << run.err;
+
+    // The summary, one line per category.
+    EXPECT_NE(run.out.find("       0         2      1     1        0"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("推荐频道: HTTP 404 x1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("地方电视: HTTP 404 x1, connection refused x1"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,71 @@
+#include "catalogue/stream_address.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace lumora {
+namespace {
+
+struct SplitCase {
+    const char* address;
+    const char* url;
+    const char* userAgent;
+    const char* referrer;
+};
+
+class SplitTable : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitTable, Splits) {
+    const SplitCase& c = GetParam();
+    const StreamAddress stream = SplitStreamAddress(c.address);
+    EXPECT_EQ(stream.url, c.url) << c.address;
+    EXPECT_EQ(stream.userAgent, c.userAgent) << c.address;
+    EXPECT_EQ(stream.referrer, c.referrer) << c.address;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SplitTable,
+    testing::Values(SplitCase{"http://h/a.m3u8", "http://h/a.m3u8", "", ""},
+                    SplitCase{"http://h/a.m3u8|User-Agent=Mozilla/5.0 (X11; Linux)&Referer=http://r/",
+                              "http://h/a.m3u8", "Mozilla/5.0 (X11; Linux)", "http://r/"},
+                    SplitCase{"http://h/a|user-agent=A%26B%7C%25&REFERRER=x", "http://h/a", "A&B|%", "x"},
+                    SplitCase{"http://h/a|Origin=o&Referer=r", "http://h/a", "",
+                              "r"},                                               // unknown names are ignored
+                    SplitCase{"http://h/a|b.m3u8", "http://h/a|b.m3u8", "", ""},  // no pairs: part of the URL
+                    SplitCase{"http://h/a|b|User-Agent=u", "http://h/a|b", "u", ""},
+                    SplitCase{"http://h/a|User-Agent=u|v", "http://h/a", "u|v", ""},
+                    SplitCase{"http://h/a|", "http://h/a|", "", ""},
+                    SplitCase{"http://h/a|=x", "http://h/a|=x", "", ""},
+                    SplitCase{"http://h/a|User-Agent=%zz%4", "http://h/a", "%zz%4", ""}));
+
+TEST(JoinStreamAddress, ReadsBackAsWrittenAndNeverHoldsTheSeparator) {
+    const StreamAddress cases[] = {
+        {"http://h/a.m3u8", "", ""},
+        {"http://h/a.m3u8", "Mozilla/5.0 (Windows NT 10.0; Win64; x64)", ""},
+        {"http://h/a.m3u8", "", "https://r/?a=1&b=2"},
+        {"http://h/a.m3u8", "ua;;with=&|%\tand \xE4\xB8\xAD", "ref;"},
+    };
+    for (const StreamAddress& stream : cases) {
+        const std::string address = JoinStreamAddress(stream);
+        SCOPED_TRACE(address);
+        EXPECT_EQ(address.find(";;"), std::string::npos);
+        EXPECT_FALSE(address.ends_with(";"));
+        const StreamAddress back = SplitStreamAddress(address);
+        EXPECT_EQ(back.url, stream.url);
+        EXPECT_EQ(back.userAgent, stream.userAgent);
+        EXPECT_EQ(back.referrer, stream.referrer);
+    }
+    EXPECT_EQ(JoinStreamAddress({"http://h/a", "Agent/1 (X; Y)", "http://r/"}),
+              "http://h/a|User-Agent=Agent/1 (X%3B Y)&Referer=http://r/");
+}
+
+TEST(JoinStreamAddress, ABarInTheUrlCannotBeTakenForTheSuffix) {
+    const StreamAddress stream{"http://h/a|x=y", "u", ""};
+    const StreamAddress back = SplitStreamAddress(JoinStreamAddress(stream));
+    EXPECT_EQ(back.url, "http://h/a%7Cx=y");
+    EXPECT_EQ(back.userAgent, "u");
+}
+
+}  // namespace
+}  // namespace lumora

@@ -1,0 +1,24 @@
+// `lumora-catalogue export-m3u`: the catalogue as an M3U playlist for other players.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+
+namespace lumora::tool {
+
+struct ExportCounts {
+    int channels = 0;  // written
+    int pages = 0;     // kind "F" rows, left out: other players cannot show a web page
+    int other = 0;  // rows with another kind or no title, left out: the player shows or plays nothing of them
+};
+
+// UTF-8 M3U of the channels the player shows in categories 0 to 12, in row
+// order, each with its category's caption as group-title.
+std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts);
+
+int RunExportM3u(std::span<const std::string_view> args);
+
+}  // namespace lumora::tool

@@ -1,0 +1,95 @@
+// Turns playlists (and, optionally, the rows of an existing catalogue that are
+// to come first) into the rows of a catalogue that the player accepts.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/m3u.h"
+#include "catalogue/writer.h"
+#include "tools/lumora-catalogue/captions.h"
+#include "tools/lumora-catalogue/mapping.h"
+
+namespace lumora::tool {
+
+struct ImportSettings {
+    CategoryMapping mapping;
+    int radioCategory = 10;  // 海外广播
+    int otherCategory = 3;   // 国外电视; kLeaveOut leaves such channels out
+    bool stripTitleTags = false;
+    bool uniqueTitles = false;  // per category: a title seen before leaves the channel out
+    int maxPerCategory = 0;     // 0: no limit but the catalogue's
+};
+
+// One line of the import report: "source:line: message".
+struct ImportNote {
+    std::string source;
+    int line = 0;
+    std::string message;
+};
+
+struct ImportCounts {
+    int entries = 0;     // read from the playlists
+    int kept = 0;        // rows taken from the base catalogue
+    int imported = 0;    // channels from the playlists that made it in
+    int mended = 0;      // of them, with texts changed
+    int duplicates = 0;  // left out: an address (or title, with uniqueTitles) seen before
+    int unusable = 0;    // left out: no usable title or address
+    int skipped = 0;     // left out by the mapping
+    int full = 0;        // left out: no room in the catalogue or the category
+};
+
+// Channel rows are kept per category in the order they come. The rows written
+// are: each category 0 to 12 in turn, a category without channels holding one
+// placeholder row (empty title, address and kind: its label stays hidden) so
+// the categories after it are still found; then the end mark, a row of
+// category 13. All of that fits in the player's 1001 rows: a channel that would
+// not fit is left out and reported.
+class Importer {
+  public:
+    explicit Importer(ImportSettings settings);
+
+    // The rows the player shows in categories 0 to 12 of `catalogue`, in order,
+    // come first; their texts are kept as they are (the category is written as
+    // the number of the category that shows them). Placeholder rows of an
+    // earlier import are not carried over.
+    void AddBase(const std::string& source, const Catalogue& catalogue, const RowTrace& trace);
+
+    // `name`: the playlist's file name without folder and extension, which
+    // CategoryMapping rules may name for its channels without a group.
+    void AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist);
+
+    std::vector<CatalogueRow> Rows() const;
+
+    const std::vector<ImportNote>& notes() const { return notes_; }
+    const ImportCounts& counts() const { return counts_; }
+    int ChannelsIn(int category) const { return static_cast<int>(rows_[category].size()); }
+
+  private:
+    // The category of `entry`, or kLeaveOut. The first that applies: the
+    // user's rule for its group (group-title, else #EXTGRP); the category whose
+    // caption the group is; radioCategory for radio="true"; the built-in rule
+    // for the group; for a channel without a group, the user's rule for the
+    // playlist's name; otherCategory.
+    int CategoryOf(const PlaylistEntry& entry, std::string_view name) const;
+    // Rows the file would have with one more channel in `category`.
+    int RowsWith(int category) const;
+    // Takes `row` into `category` if there is room; reports otherwise.
+    bool Place(int category, CatalogueRow row, const std::string& source, int line);
+    void Note(const std::string& source, int line, std::string message);
+
+    ImportSettings settings_;
+    Cp936Encoder encoder_;
+    std::array<std::vector<CatalogueRow>, kShownCategories> rows_;
+    std::unordered_map<std::string, std::string> seenAddresses_;  // URL -> where it was first seen
+    std::array<std::unordered_set<std::string>, kShownCategories> seenTitles_;
+    std::vector<ImportNote> notes_;
+    ImportCounts counts_;
+};
+
+}  // namespace lumora::tool

@@ -1,0 +1,217 @@
+#include "tools/lumora-catalogue/mend.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
+#include "catalogue/stream_address.h"
+#include "catalogue/utf8.h"
+
+namespace lumora::tool {
+namespace {
+
+constexpr std::string_view kFullWidthSemicolon = "\xEF\xBC\x9B";  // ；
+
+bool IsControl(char32_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+bool BreaksSeparator(std::string_view text) {
+    return text.find(";;") != std::string_view::npos || text.ends_with(';');
+}
+
+std::string Quoted(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
+
+// "a", "b" and "c"
+std::string JoinList(const std::vector<std::string>& items) {
+    std::string out;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += i + 1 == items.size() ? " and " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+void AddOnce(std::vector<std::string>& list, std::string item) {
+    for (const std::string& known : list) {
+        if (known == item) return;
+    }
+    list.push_back(std::move(item));
+}
+
+bool HasScheme(std::string_view url) {
+    const size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon < 2) return false;  // "C:" is a drive, not a scheme
+    if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const char c = url[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+void AppendPercentEncoded(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out.push_back('%');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
+    }
+}
+
+}  // namespace
+
+Mended MendText(std::string_view utf8, bool required, Cp936Encoder& encoder) {
+    Mended result;
+    bool controls = false;
+    std::vector<std::string> replaced, dropped;
+    std::string text;
+    text.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        const size_t from = at;
+        const char32_t c = NextCodePoint(utf8, at);
+        const bool malformed = c == kReplacementCharacter && at - from == 1;
+        if (IsControl(c)) {
+            controls = true;
+            text.push_back(' ');
+        } else if (!malformed && encoder.CanHold(c)) {
+            text.append(utf8.substr(from, at - from));
+        } else if (auto ascii = malformed ? std::nullopt : AsciiLookAlike(c)) {
+            text.append(*ascii);
+            AddOnce(replaced, Quoted(utf8.substr(from, at - from)) + " by " + Quoted(*ascii));
+        } else {
+            std::string shown;
+            AppendUtf8(shown, c);
+            AddOnce(dropped, Quoted(shown));
+        }
+    }
+    if (controls) result.changes.push_back("line breaks or control characters became blanks");
+    if (!replaced.empty()) result.changes.push_back("replaced " + JoinList(replaced));
+    if (!dropped.empty()) {
+        result.changes.push_back("left out " + JoinList(dropped) + ", which code page 936 cannot hold");
+    }
+
+    std::string safeText = std::move(text);
+    if (BreaksSeparator(safeText)) {
+        std::string safe;
+        for (char c : safeText) {
+            if (c == ';') {
+                safe += kFullWidthSemicolon;
+            } else {
+                safe.push_back(c);
+            }
+        }
+        safeText = std::move(safe);
+        result.changes.push_back("every \";\" became \"；\", so the text holds no separator \";;\"");
+    }
+    result.text = std::move(safeText);
+    if (required && result.text.find_first_not_of(' ') == std::string::npos) {
+        result.refusal = "nothing is left of the text but blanks";
+    }
+    return result;
+}
+
+Mended MendUrl(std::string_view url, Cp936Encoder& encoder) {
+    Mended result;
+    if (url.empty()) {
+        result.refusal = "the address is empty";
+        return result;
+    }
+    bool beyondAscii = false;
+    for (size_t at = 0; at < url.size();) {
+        const size_t from = at;
+        const char32_t c = NextCodePoint(url, at);
+        if (IsControl(c)) {
+            result.refusal = "the address holds control characters";
+            return result;
+        }
+        if (at - from > 1 || c >= 0x80) beyondAscii = true;
+    }
+    const bool scheme = HasScheme(url);
+    const bool separator = BreaksSeparator(url);
+    if (!scheme) {
+        if (separator) {
+            result.refusal = "the address holds \";;\" or ends with \";\", and has no scheme to encode it in";
+            return result;
+        }
+        if (FindFieldFault(url, false, encoder) == FieldFault::Unheld) {
+            result.refusal = "the address holds characters that code page 936 cannot hold";
+            return result;
+        }
+        result.text = url;
+        return result;
+    }
+    if (!beyondAscii && !separator) {
+        result.text = url;
+        return result;
+    }
+    for (size_t at = 0; at < url.size();) {
+        const size_t from = at;
+        NextCodePoint(url, at);
+        const std::string_view bytes = url.substr(from, at - from);
+        if (bytes.size() > 1 || static_cast<unsigned char>(bytes[0]) >= 0x80 ||
+            (separator && bytes[0] == ';')) {
+            AppendPercentEncoded(result.text, bytes);
+        } else {
+            result.text += bytes;
+        }
+    }
+    if (beyondAscii) result.changes.push_back("characters beyond ASCII in the address were percent-encoded");
+    if (separator) result.changes.push_back("\";\" in the address became %3B");
+    return result;
+}
+
+std::string StripTitleTags(std::string_view title) {
+    for (;;) {
+        while (!title.empty() && title.back() == ' ') title.remove_suffix(1);
+        if (title.ends_with(']')) {
+            const size_t open = title.rfind('[');
+            if (open == std::string_view::npos || open == 0) break;
+            title = title.substr(0, open);
+            continue;
+        }
+        // "(1080p)", "(576i)"
+        if (title.size() > 4 && title.ends_with(')') &&
+            (title[title.size() - 2] == 'p' || title[title.size() - 2] == 'i')) {
+            const size_t open = title.rfind('(');
+            if (open == std::string_view::npos || open == 0) break;
+            const std::string_view digits = title.substr(open + 1, title.size() - open - 3);
+            const bool height = !digits.empty() && digits.size() <= 4 &&
+                                digits.find_first_not_of("0123456789") == std::string_view::npos;
+            if (!height) break;
+            title = title.substr(0, open);
+            continue;
+        }
+        break;
+    }
+    return std::string(title);
+}
+
+std::string TitleFromUrl(std::string_view url) {
+    std::string_view rest = url;
+    if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos)
+        rest.remove_prefix(scheme + 3);
+    rest = rest.substr(0, std::min(rest.find_first_of("?#"), rest.size()));
+    while (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
+    const std::string_view host = rest.substr(0, rest.find('/'));
+    // Stream servers name the file after its role ("index.m3u8"); the folder above names the channel.
+    constexpr std::string_view kRoleNames[] = {"index",  "playlist",  "master", "live",
+                                               "stream", "chunklist", "mono"};
+    while (rest.size() > host.size()) {
+        const size_t slash = rest.rfind('/');
+        std::string_view segment = rest.substr(slash + 1);
+        if (const size_t dot = segment.rfind('.'); dot != std::string_view::npos && dot > 0) {
+            segment = segment.substr(0, dot);
+        }
+        rest = rest.substr(0, slash);
+        const bool role =
+            std::find(std::begin(kRoleNames), std::end(kRoleNames), segment) != std::end(kRoleNames);
+        if (!segment.empty() && (!role || rest.size() <= host.size())) return PercentDecode(segment);
+    }
+    return std::string(host);
+}
+
+}  // namespace lumora::tool

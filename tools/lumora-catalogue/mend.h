@@ -1,0 +1,49 @@
+// Making playlist texts fit to be catalogue fields. Each function says what it
+// changed, in words fit for the import report, or why the text cannot be used.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/writer.h"
+
+namespace lumora::tool {
+
+struct Mended {
+    std::string text;
+    std::vector<std::string> changes;  // empty when the text was used as it is
+    std::string refusal;               // not empty: the text cannot be used
+};
+
+// A title or free text:
+//  - control characters (line breaks and tabs included) become blanks;
+//  - a Latin letter with a mark that code page 936 cannot hold loses the mark
+//    ("é" to "e"), a few typographic signs become their ASCII look-alikes, and any
+//    other character it cannot hold is left out;
+//  - when the text holds ";;" or ends with ";", every ";" becomes the
+//    full-width "；", so the separator cannot arise.
+// A text that ends up empty or blank is refused when `required`.
+Mended MendText(std::string_view utf8, bool required, Cp936Encoder& encoder);
+
+// The URL of an address. A URL with a scheme ("name:") gets its characters
+// beyond ASCII, and each ";" when it holds ";;" or ends with ";",
+// percent-encoded as UTF-8, which names the same resource. A path without a
+// scheme cannot be encoded so and is refused instead, as is a URL holding
+// control characters or nothing at all.
+Mended MendUrl(std::string_view url, Cp936Encoder& encoder);
+
+// Drops the markers that channel lists append to titles: a trailing "[...]"
+// (such as "[Not 24/7]") and a trailing picture height such as "(1080p)",
+// repeatedly.
+std::string StripTitleTags(std::string_view title);
+
+// A title from an address that has none: its last path segment without its
+// extension, percent-decoded, or else its host.
+std::string TitleFromUrl(std::string_view url);
+
+// The ASCII stand-in for `c` when it has one ("é" to "e", "’" to "'").
+std::optional<std::string_view> AsciiLookAlike(char32_t c);
+
+}  // namespace lumora::tool

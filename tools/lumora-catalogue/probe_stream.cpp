@@ -1,0 +1,136 @@
+// The libmpv half of the probe. Each probe has its own player core: libmpv
+// cores are independent of each other, so probes on several threads do not meet.
+#include <mpv/client.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/lumora-catalogue/probe.h"
+
+namespace lumora::tool {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Core {
+    mpv_handle* handle = mpv_create();
+    ~Core() {
+        if (handle != nullptr) mpv_terminate_destroy(handle);
+    }
+    Core() = default;
+    Core(const Core&) = delete;
+    Core& operator=(const Core&) = delete;
+};
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// A failed stream: the reason from what the network layer logged, else libmpv's
+// own word for the end.
+ProbeOutcome Failure(const std::vector<std::string>& messages, int error, double seconds) {
+    ProbeOutcome outcome{Verdict::Dead, {}, {}, seconds};
+    for (const std::string& message : messages) {
+        outcome.reason = NetworkReason(message);
+        if (!outcome.reason.empty()) {
+            outcome.detail = message;
+            return outcome;
+        }
+    }
+    outcome.reason = error < 0 ? mpv_error_string(error) : "ended before the first picture or sound";
+    if (!messages.empty()) outcome.detail = messages.front();
+    return outcome;
+}
+
+}  // namespace
+
+ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds) {
+    const Clock::time_point start = Clock::now();
+    Core core;
+    if (core.handle == nullptr) return {Verdict::Dead, "libmpv: cannot create a player", {}, 0};
+    const std::string timeout = std::to_string(static_cast<int>(timeoutSeconds + 0.999));
+    const std::pair<const char*, std::string> options[] = {
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"ytdl", "no"},
+        {"vo", "null"},
+        {"ao", "null"},
+        {"audio-display", "no"},
+        {"sid", "no"},
+        {"terminal", "no"},
+        {"input-default-bindings", "no"},
+        {"resume-playback", "no"},
+        {"network-timeout", timeout},
+        {"user-agent", stream.userAgent},
+        {"referrer", stream.referrer},
+    };
+    for (const auto& [name, value] : options) {
+        if (std::string_view(name) == "user-agent" && value.empty()) continue;  // keep libmpv's own
+        mpv_set_option_string(core.handle, name, value.c_str());  // an option this libmpv lacks is no loss
+    }
+    mpv_request_log_messages(core.handle, "warn");
+    if (const int error = mpv_initialize(core.handle); error < 0) {
+        return {Verdict::Dead, std::string("libmpv: ") + mpv_error_string(error), {}, 0};
+    }
+    const char* command[] = {"loadfile", stream.url.c_str(), nullptr};
+    if (const int error = mpv_command(core.handle, command); error < 0) {
+        return {Verdict::Dead, mpv_error_string(error), {}, SecondsSince(start)};
+    }
+
+    std::vector<std::string> messages;  // warnings and errors, oldest first
+    bool loaded = false;
+    for (;;) {
+        const double left = timeoutSeconds - SecondsSince(start);
+        if (left <= 0) break;
+        const mpv_event* event = mpv_wait_event(core.handle, left);
+        switch (event->event_id) {
+            case MPV_EVENT_LOG_MESSAGE: {
+                const auto* log = static_cast<const mpv_event_log_message*>(event->data);
+                if (messages.size() < 32) messages.push_back(Trimmed(log->text));
+                break;
+            }
+            case MPV_EVENT_FILE_LOADED:
+                loaded = true;
+                break;
+            case MPV_EVENT_PLAYBACK_RESTART:
+                return {Verdict::Alive, {}, {}, SecondsSince(start)};
+            case MPV_EVENT_END_FILE: {
+                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
+                const int error = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : 0;
+                const double seconds = SecondsSince(start);
+                // The log travels apart from the events: the messages that say why
+                // may come just after the end. They come at once or not at all.
+                for (const mpv_event* late;
+                     (late = mpv_wait_event(core.handle, 0.1))->event_id != MPV_EVENT_NONE;) {
+                    if (late->event_id == MPV_EVENT_LOG_MESSAGE && messages.size() < 32) {
+                        messages.push_back(
+                            Trimmed(static_cast<const mpv_event_log_message*>(late->data)->text));
+                    }
+                }
+                return Failure(messages, error, seconds);
+            }
+            case MPV_EVENT_SHUTDOWN:
+                return {Verdict::Dead, "the player shut down", {}, SecondsSince(start)};
+            default:
+                break;
+        }
+    }
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g s", timeoutSeconds);
+    ProbeOutcome outcome{Verdict::Dead,
+                         loaded ? "opened, but no picture or sound within " + std::string(limit)
+                                : "no answer within " + std::string(limit),
+                         {},
+                         SecondsSince(start)};
+    if (!messages.empty()) outcome.detail = messages.back();
+    return outcome;
+}
+
+}  // namespace lumora::tool
