@@ -2,7 +2,7 @@
 #
 #   <prefix>/lib/lumora/          the player, DEZUV.dll and site/ (its program folder)
 #   <prefix>/bin/lumora           a launcher that starts the player from there
-#   <prefix>/bin/lumora-catalogue the catalogue tool
+#   <prefix>/bin/lumora-catalogue the catalogue tool, with its helper lumora-stream-probe in lib/lumora/
 #   <prefix>/share/applications, icons/hicolor, metainfo: the desktop entry, icon and AppStream data
 #
 # Included at the end of the root CMakeLists.txt, after every target exists.
@@ -27,6 +27,7 @@ if(TARGET lumora)
   install(FILES ${PROJECT_BINARY_DIR}/${LUMORA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 endif()
 install(TARGETS lumora-catalogue RUNTIME DESTINATION bin)
+install(TARGETS lumora-stream-probe RUNTIME DESTINATION ${LUMORA_PROGRAM_DIR})  # found there by lumora-catalogue
 
 # The .deb: `cpack -G DEB` in the build folder (scripts/test.sh does).
 set(CPACK_GENERATOR DEB)
@@ -35,18 +36,19 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Lumora")
 set(CPACK_PACKAGE_CONTACT "Lumora developers <${LUMORA_SUPPORT_MAIL}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "internet TV player with a channel list")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Lumora shows thirteen categories of internet TV channels, radio stations, pages and small games, "
-    "and plays or opens them in one window. lumora-catalogue makes its channel list from M3U playlists "
-    "and checks which channels are alive.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Lumora shows thirteen categories of internet TV channels, radio stations, pages and small games, "
+       "and plays or opens them in one window. lumora-catalogue makes its channel list from M3U playlists "
+       "and checks which channels are alive.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
-# The libraries the programs link to, found by dpkg-shlibdeps (Qt, libmpv, libcurl, X11, the C++
-# runtime), and what they load without linking: Qt's X11 platform plugin, the web engine's
-# helper process, OpenGL drivers, the Chinese font, and the desktop's opener for mail and web links.
+# The libraries the programs link to are found by dpkg-shlibdeps (Qt and its web engine with its
+# helper process, libmpv, libcurl, xcb, the C++ runtime); named here is what they load without
+# linking: Qt's X11 platform plugin, OpenGL drivers, the Chinese font, and the desktop's opener
+# for mail and web links.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6webenginecore6-bin, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fontconfig, fonts-wqy-microhei, xdg-utils")
+    "qt6-qpa-plugins, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fontconfig, fonts-wqy-microhei, xdg-utils")
 include(CPack)

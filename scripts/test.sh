@@ -182,7 +182,8 @@ installed_package_starts() {
     root=$(mktemp -d "${TMPDIR:-/tmp}/lumora-root.XXXXXX")
     dpkg-deb -x "$deb" "$root" || return 1
     local file missing=0
-    for file in usr/bin/lumora usr/bin/lumora-catalogue usr/lib/lumora/lumora usr/lib/lumora/DEZUV.dll \
+    for file in usr/bin/lumora usr/bin/lumora-catalogue usr/lib/lumora/lumora usr/lib/lumora/lumora-stream-probe \
+        usr/lib/lumora/DEZUV.dll \
         usr/lib/lumora/site/inform.htm usr/share/applications/org.lumora.Lumora.desktop \
         usr/share/icons/hicolor/16x16/apps/org.lumora.Lumora.png usr/share/icons/hicolor/48x48/apps/org.lumora.Lumora.png \
         usr/share/icons/hicolor/256x256/apps/org.lumora.Lumora.png usr/share/icons/hicolor/scalable/apps/org.lumora.Lumora.svg \
@@ -192,6 +193,9 @@ installed_package_starts() {
     desktop-file-validate "$root/usr/share/applications/org.lumora.Lumora.desktop" &&
         appstreamcli validate --no-net "$root/usr/share/metainfo/org.lumora.Lumora.metainfo.xml" &&
         "$root/usr/bin/lumora-catalogue" check "$root/usr/lib/lumora/DEZUV.dll" | head -n 1 || missing=1
+    # The installed tool finds its stream helper in the program folder.
+    printf '0;;;;clip;;%s/media/clip.mp4;;M\r\n1;;end;;;;;;\r\n' "$LUMORA_SERVER_URL" >"$root/one.dll"
+    "$root/usr/bin/lumora-catalogue" probe --timeout 10 "$root/one.dll" 2>/dev/null | head -n 1 || missing=1
     if [[ $missing -eq 0 ]]; then
         "$root/usr/bin/lumora" >"$logs/installed-lumora.log" 2>&1 &
         pid=$!

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalogue/catalogue.h"
 #include "tests/tools/local_server.h"
@@ -138,6 +139,33 @@ TEST_F(ProbeTool, PruneWritesTheLiveRowsToANewFileOnly) {
     EXPECT_NE(run.out.find("       0         2      1     1        0"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("推荐频道: HTTP 404 x1"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("地方电视: HTTP 404 x1, connection refused x1"), std::string::npos) << run.out;
+}
+
+TEST_F(ProbeTool, TheStreamHelperAnswersEachRequestInTurn) {
+    // One player core after the other in one process, each with its own header fields and reason.
+    const auto requests =
+        Write("requests.txt", "3\t\t\t" + server_.Url("/tone.wav") + "\n" +
+                                  "3\tLumoraTest/1 (X; Y)\thttp://referrer.test/\t" +
+                                  server_.Url("/agent.wav") + "\n" + "3\t\t\t" + server_.Url("/missing.mp4") +
+                                  "\n" + "3\t\t\thttp://127.0.0.1:9/x.mp4\n" + "not a request\n");
+    const ToolRun run = Run(LUMORA_STREAM_PROBE, "--serve < " + Quoted(requests));
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> verdicts;
+    size_t at = 0;
+    for (int answer = 0; answer < 5; ++answer) {
+        std::string lines[4];
+        for (std::string& line : lines) {
+            const size_t end = run.out.find('\n', at);
+            ASSERT_NE(end, std::string::npos) << run.out;
+            line = run.out.substr(at, end - at);
+            at = end + 1;
+        }
+        verdicts.push_back(lines[0] + ": " + lines[1]);
+    }
+    EXPECT_EQ(verdicts,
+              (std::vector<std::string>{"alive: ", "alive: ", "dead: HTTP 404", "dead: connection refused",
+                                        "dead: the probe did not understand its request"}));
+    EXPECT_EQ(at, run.out.size());
 }
 
 }  // namespace

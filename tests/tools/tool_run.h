@@ -49,11 +49,12 @@ class ToolTest : public testing::Test {
     }
 
     // `arguments` are already shell-quoted.
-    ToolRun Tool(const std::string& arguments) {
+    ToolRun Tool(const std::string& arguments) { return Run(LUMORA_CATALOGUE_TOOL, arguments); }
+
+    ToolRun Run(const std::filesystem::path& program, const std::string& arguments) {
         ToolRun run;
         const auto errors = dir_ / "stderr.txt";
-        const std::string command =
-            std::string("'") + LUMORA_CATALOGUE_TOOL + "' " + arguments + " 2>" + Quoted(errors);
+        const std::string command = Quoted(program) + " " + arguments + " 2>" + Quoted(errors);
         FILE* pipe = ::popen(command.c_str(), "r");
         if (pipe == nullptr) return run;
         char buffer[4096];

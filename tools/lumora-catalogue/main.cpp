@@ -9,7 +9,6 @@
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/export_command.h"
 #include "tools/lumora-catalogue/import_command.h"
-#include "tools/lumora-catalogue/probe.h"
 #include "tools/lumora-catalogue/probe_command.h"
 
 namespace {
@@ -30,13 +29,11 @@ constexpr Command kCommands[] = {
      lumora::tool::RunExportM3u},
     {"probe", "probe [--json] [--jobs N] [--timeout S] [--prune -o NEW] FILE   which channels are alive",
      lumora::tool::RunProbe},
-    {"probe-stream", "", lumora::tool::RunProbeStreamChild},  // the child process of probe
 };
 
 void PrintUsage(std::FILE* to) {
     std::fputs("usage: lumora-catalogue COMMAND [ARGUMENTS]\ncommands:\n", to);
     for (const Command& command : kCommands) {
-        if (command.synopsis.empty()) continue;
         std::fprintf(to, "  %.*s\n", static_cast<int>(command.synopsis.size()), command.synopsis.data());
     }
 }

@@ -45,7 +45,7 @@ constexpr DefaultRule kDefaultRules[] = {
 
 std::optional<int> CaptionOfOne(std::string_view folded) {
     for (int c = 0; c < kShownCategories; ++c) {
-        if (Fold(kCaptions[c]) == folded) return c;
+        if (kCaptions[c] == folded) return c;  // the captions have no upper-case letters
     }
     return std::nullopt;
 }

@@ -2,7 +2,8 @@
 // page answers. Each call is independent and may run on any thread.
 #pragma once
 
-#include <span>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,17 +20,40 @@ struct ProbeOutcome {
     double seconds = 0;  // to the first picture or sound (kind M) or the page's answer (kind F)
 };
 
-// Opens the stream with libmpv without picture or sound output, until the
-// first frame or audio is decoded, the stream fails, or `timeoutSeconds` pass.
-ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds);
+// Opens the stream with libmpv (in lumora-stream-probe only) without picture
+// or sound output, until the first frame or audio is decoded, the stream
+// fails, or `timeoutSeconds` pass. `answered`, if set, gets the outcome before
+// the player core is taken apart, which may take a while on a stuck network.
+ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds,
+                         const std::function<void(const ProbeOutcome&)>& answered = {});
 
-// ProbeStream in a child process of its own (this program run as
-// "lumora-catalogue probe-stream"), killed if it outlives the timeout by far.
-ProbeOutcome ProbeStreamApart(const StreamAddress& stream, double timeoutSeconds);
+inline constexpr std::string_view kStreamProbe = "lumora-stream-probe";
 
-// The child's side: "probe-stream [--timeout S] [--user-agent UA] [--referrer R] -- URL";
-// prints the outcome as four lines: verdict, reason, detail, seconds.
-int RunProbeStreamChild(std::span<const std::string_view> args);
+// The helper program that runs ProbeStream for one address, or empty when it
+// cannot be found.
+std::filesystem::path FindStreamProbe();
+
+// ProbeStream in a child process: lumora-stream-probe (see FindStreamProbe)
+// started once and asked for one stream after the other. Not for several
+// threads at once: each job has its own. A child that outlives a probe's
+// timeout by far, or crashes, is killed and replaced by a new one.
+class StreamProber {
+  public:
+    explicit StreamProber(std::filesystem::path helper);
+    ~StreamProber();
+    StreamProber(const StreamProber&) = delete;
+    StreamProber& operator=(const StreamProber&) = delete;
+
+    ProbeOutcome Probe(const StreamAddress& stream, double timeoutSeconds);
+
+  private:
+    bool Start();
+    int Stop(bool kill);  // the child's wait status
+
+    std::filesystem::path helper_;
+    int child_ = -1;  // pid
+    int requests_ = -1, answers_ = -1;
+};
 
 // Asks for the page (http, https or file) and waits for its answer: a status
 // below 400 after redirects is alive.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -174,13 +175,14 @@ class Progress {
     Clock::time_point start_ = Clock::now();
 };
 
-void RunTasks(std::vector<Task>& tasks, int jobs, double timeout) {
+void RunTasks(std::vector<Task>& tasks, int jobs, double timeout, const std::filesystem::path& streamProbe) {
     Progress progress(tasks.size());
     std::atomic<size_t> next{0};
     const auto work = [&] {
+        StreamProber prober(streamProbe);
         for (size_t i; (i = next.fetch_add(1)) < tasks.size();) {
             Task& task = tasks[i];
-            task.outcome = task.kind == "M" ? ProbeStreamApart(SplitStreamAddress(task.target), timeout)
+            task.outcome = task.kind == "M" ? prober.Probe(SplitStreamAddress(task.target), timeout)
                                             : ProbePage(task.target, timeout);
             progress.Done(task);
         }
@@ -457,9 +459,18 @@ int RunProbe(std::span<const std::string_view> args) {
 
     std::vector<Task> tasks;
     std::vector<Channel> channels = Plan(*catalogue, trace, siteBase, tasks);
+    const std::filesystem::path streamProbe = FindStreamProbe();
+    const bool anyStream =
+        std::any_of(tasks.begin(), tasks.end(), [](const Task& t) { return t.kind == "M"; });
+    if (anyStream && streamProbe.empty()) {
+        std::fprintf(stderr, "lumora-catalogue probe: %s is not installed beside this program\n",
+                     kStreamProbe.data());
+        return kExitProbeFailed;
+    }
     InitPageProbes();
+    std::signal(SIGPIPE, SIG_IGN);  // a stream probe that died must not take us with it
     const Clock::time_point start = Clock::now();
-    RunTasks(tasks, arguments.jobs, arguments.timeout);
+    RunTasks(tasks, arguments.jobs, arguments.timeout, streamProbe);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     for (Channel& channel : channels) {
         if (channel.task >= 0) channel.outcome = tasks[static_cast<size_t>(channel.task)].outcome;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,9 @@ ProbeOutcome Failure(const std::vector<std::string>& messages, int error, double
     return outcome;
 }
 
-}  // namespace
-
-ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds) {
-    const Clock::time_point start = Clock::now();
-    Core core;
+// Plays the stream on `core` until it shows or fails.
+ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeconds,
+                     Clock::time_point start) {
     if (core.handle == nullptr) return {Verdict::Dead, "libmpv: cannot create a player", {}, 0};
     const std::string timeout = std::to_string(static_cast<int>(timeoutSeconds + 0.999));
     const std::pair<const char*, std::string> options[] = {
@@ -131,6 +130,17 @@ ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds) {
                          SecondsSince(start)};
     if (!messages.empty()) outcome.detail = messages.back();
     return outcome;
+}
+
+}  // namespace
+
+ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds,
+                         const std::function<void(const ProbeOutcome&)>& answered) {
+    const Clock::time_point start = Clock::now();
+    Core core;
+    const ProbeOutcome outcome = Observe(core, stream, timeoutSeconds, start);
+    if (answered) answered(outcome);
+    return outcome;  // the player core goes now, after the answer
 }
 
 }  // namespace lumora::tool
