@@ -47,10 +47,10 @@ stage() {
     took=$(seconds_since "$started")
     if [[ $rc -eq 0 ]]; then
         printf -- '---- %s: ok (%s s)\n' "$name" "$took"
-        summary+=("$(printf '  %-52s ok      %7s s' "$name" "$took")")
+        summary+=("$(printf '  %-60s ok      %7s s' "$name" "$took")")
     else
         printf -- '---- %s: FAILED with status %d (%s s)\n' "$name" "$rc" "$took"
-        summary+=("$(printf '  %-52s FAILED  %7s s' "$name" "$took")")
+        summary+=("$(printf '  %-60s FAILED  %7s s' "$name" "$took")")
         failures=$((failures + 1))
     fi
     return $rc
@@ -59,7 +59,7 @@ stage() {
 skip() {
     step=$((step + 1))
     printf '\n==== [%d/%d] %s ====\n---- skipped: %s\n' "$step" "$steps" "$1" "$2"
-    summary+=("$(printf '  %-52s skipped (%s)' "$1" "$2")")
+    summary+=("$(printf '  %-60s skipped (%s)' "$1" "$2")")
     failures=$((failures + 1))
 }
 
