@@ -174,22 +174,23 @@ class LineWidget final : public ControlWidget {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // A line has no box of its own: its widget is the bounding box of its two ends.
     void Update(Prop what) override {
-        if (what == Prop::Points) {
+        if (what == Prop::Points || what == Prop::Geometry) {
             ApplyGeometry();
             update();
         } else if (what == Prop::Border) {
             update();
-        } else if (what != Prop::Geometry) {
+        } else {
             ControlWidget::Update(what);
         }
     }
 
   protected:
-    // A line has no box of its own: the widget is the bounding box of its two ends.
     void ApplyGeometry() override {
-        const QRect box = QRect(P1(), P2()).normalized();
-        setGeometry(box.left(), box.top(), box.width(), box.height());
+        const QPoint a = P1(), b = P2();
+        setGeometry(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()) + 1,
+                    std::abs(a.y() - b.y()) + 1);
     }
 
     void paintEvent(QPaintEvent*) override {

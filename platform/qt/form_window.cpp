@@ -70,13 +70,13 @@ void FormWindow::CreateControlWidgets() {
         if (QtHosted* hosted = HostedOf(control)) {
             QWidget* widget = hosted->HostWidget();
             widget->setParent(parent);
-            mirrors_[&control] = {widget, nullptr};
+            mirrors_[&control] = {widget, nullptr, hosted};
             for (Prop what : {Prop::Geometry, Prop::Visible, Prop::Enabled, Prop::ToolTip, Prop::Cursor}) {
                 ApplyCommonProperty(*widget, control, what);
             }
         } else {
             ControlWidget* widget = CreateControlWidget(control, parent);
-            mirrors_[&control] = {widget, widget};
+            mirrors_[&control] = {widget, widget, nullptr};
         }
         control.SetObserver(this);
     }
@@ -94,9 +94,14 @@ void FormWindow::CreateTimers() {
     }
 }
 
+QWidget* FormWindow::WidgetOf(const Control& control) const {
+    const auto found = mirrors_.find(&control);
+    return found == mirrors_.end() ? nullptr : found->second.widget;
+}
+
 void FormWindow::TearDownHostedControls() {
     for (auto& [control, mirror] : mirrors_) {
-        if (QtHosted* hosted = HostedOf(*control)) hosted->TearDown();
+        if (mirror.hosted) mirror.hosted->TearDown();
     }
 }
 

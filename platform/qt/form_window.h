@@ -15,6 +15,7 @@ class QTimer;
 namespace platform::qt {
 
 class ControlWidget;
+class QtHosted;
 
 class FormWindow final : public QWidget,
                          private FormObserver,
@@ -27,6 +28,8 @@ class FormWindow final : public QWidget,
     Form& form() const { return form_; }
     // The area the controls are placed in: the whole window, or inside the sizing border.
     QWidget& ClientArea() const { return *client_; }
+    // The widget that shows a control of this form (null for a control of another form).
+    QWidget* WidgetOf(const Control& control) const;
     void BeginSystemMove();
     // Lets embedded controls release what must go before the window.
     void TearDownHostedControls();
@@ -64,8 +67,9 @@ class FormWindow final : public QWidget,
     struct Mirror {
         QWidget* widget;
         ControlWidget* drawn;  // null for a hosted control (player, browser)
+        QtHosted* hosted;      // null for a drawn control
     };
-    std::unordered_map<Control*, Mirror> mirrors_;
+    std::unordered_map<const Control*, Mirror> mirrors_;
     std::unordered_map<Timer*, QTimer*> timers_;
     bool shownOnce_ = false;
     bool sizingBorder_ = false;
