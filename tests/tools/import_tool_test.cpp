@@ -144,6 +144,28 @@ TEST_F(ImportTool, ExportThenImportGivesTheSameRows) {
     }
 }
 
+TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {
+    const std::filesystem::path bundled = std::filesystem::path(LUMORA_SOURCE_DIR) / "data" / "DEZUV.dll";
+    const auto remade = dir_ / "DEZUV.dll";
+    const ToolRun script =
+        Run("/usr/bin/env",
+            std::string("LUMORA_CATALOGUE_TOOL='") + LUMORA_CATALOGUE_TOOL + "' " +
+                Quoted(std::filesystem::path(LUMORA_SOURCE_DIR) / "scripts" / "import-real-channels.sh") +
+                " " + Quoted(remade));
+    ASSERT_EQ(script.status, 0) << script.err;
+    EXPECT_TRUE(ReadFile(remade) == ReadFile(bundled))
+        << "data/DEZUV.dll differs from what scripts/import-real-channels.sh makes; run it again";
+
+    const ToolRun check = Tool("check --json " + Quoted(bundled));
+    EXPECT_EQ(check.status, 0);
+    EXPECT_NE(check.out.find("\"warnings\": []"), std::string::npos) << check.out;
+    const auto catalogue = Load(bundled);
+    for (int c = 0; c < 13; ++c) {
+        EXPECT_GT(catalogue->CategoryStart[c + 1], catalogue->CategoryStart[c])
+            << "category " << c << " is empty";
+    }
+}
+
 TEST_F(ImportTool, ExportLeavesOutWebPages) {
     const auto catalogue =
         Write("DEZUV.dll",

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +257,30 @@ TEST(ImportBase, BaseRowsComeFirstAndCountAsSeen) {
     EXPECT_EQ(rows[3].title, "Game");
     EXPECT_EQ(importer.counts().kept, 3);
     ExpectNotes(importer.notes(), {{4, "the same address as base.dll:3"}});
+}
+
+TEST(CategoryMapping, RulesFromOptionsAndFiles) {
+    CategoryMapping mapping;
+    EXPECT_EQ(mapping.Add("News = 5"), "");
+    EXPECT_EQ(mapping.Add("news=6"), "") << "a later rule for the same group replaces the earlier";
+    EXPECT_EQ(mapping.Add("A=B=7"), "") << "the last \"=\" separates the category";
+    EXPECT_NE(mapping.Add("Kids=13"), "");
+    EXPECT_NE(mapping.Add("Kids"), "");
+    EXPECT_NE(mapping.Add("=3"), "");
+    EXPECT_EQ(mapping.Find(" NEWS "), 6);
+    EXPECT_EQ(mapping.Find("Shop;News"), 6);
+    EXPECT_EQ(mapping.Find("a=b"), 7);
+    EXPECT_EQ(mapping.Find("Kids"), std::nullopt);
+
+    const auto file = std::filesystem::path(testing::TempDir()) / "lumora-mapping-test.txt";
+    std::ofstream(file, std::ios::binary)
+        << "\xEF\xBB\xBF# groups of my list\n\nKids=skip\r\n 体育 = 3\nbroken\n";
+    CategoryMapping fromFile;
+    const std::string error = fromFile.AddFile(file);
+    EXPECT_EQ(error, file.string() + ":5: a rule is GROUP=N, with N a category 0 to 12 or \"skip\"");
+    EXPECT_EQ(fromFile.Find("kids"), kLeaveOut);
+    EXPECT_EQ(fromFile.Find("体育"), 3);
+    std::filesystem::remove(file);
 }
 
 }  // namespace
