@@ -5,7 +5,8 @@ set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 "$repo/scripts/install-deps.sh" runtime+build
-cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release
+# Only the programs: the tests are scripts/test.sh's business.
+cmake -S "$repo" -B "$repo/build" -DCMAKE_BUILD_TYPE=Release -DLUMORA_TESTS=OFF
 cmake --build "$repo/build" --parallel "${LUMORA_JOBS:-$(nproc)}"
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} ]]; then

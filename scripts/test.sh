@@ -123,13 +123,13 @@ stage "install missing packages" "$repo/scripts/install-deps.sh" test || exit 1
 if [[ -z $asan_cxx ]] && command -v clang++ >/dev/null; then
     asan_cxx=clang++
 fi
-asan_args=(-DLUMORA_WITH_QT=OFF -DLUMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+asan_args=(-DLUMORA_WITH_QT=OFF -DLUMORA_SANITIZE=ON -DLUMORA_TESTS=ON -DCMAKE_BUILD_TYPE=Debug)
 [[ -n $asan_cxx ]] && asan_args+=(-DCMAKE_CXX_COMPILER="$asan_cxx")
 
 built_qt=0
 built_asan=0
 stage "build: Qt player and tests (RelWithDebInfo) in ${qt_dir#"$repo"/}/" \
-    build_tree "$qt_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo && built_qt=1
+    build_tree "$qt_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=ON && built_qt=1
 stage "build: headless, ASan+UBSan (${asan_cxx:-default compiler}) in ${asan_dir#"$repo"/}/" \
     build_tree "$asan_dir" "${asan_args[@]}" && built_asan=1
 mkdir -p "$logs"
