@@ -1,0 +1,814 @@
+// The media player control on libmpv: video drawn by mpv's OpenGL renderer
+// into a native child window, an optional control bar with a status line, and
+// a full-screen window of its own.
+//
+// How we use libmpv (its client.h is the contract):
+// - the core is created, configured before mpv_initialize (no user
+//   configuration, no scripts, no external programs, no key or mouse input of
+//   its own), and destroyed once, by one owner, after the renderer is freed;
+// - mpv's wake-up callback only posts a call to the Qt thread, which drains
+//   mpv_wait_event(h, 0) until it is empty and copies what it needs at once;
+// - commands go as argument arrays, asynchronously, so the Qt thread never
+//   waits for the core; the address is only ever an argument of loadfile;
+// - every load gets its own reply id; mpv's answer names the playlist entry it
+//   made, and the end of any older entry (a channel the user already left) is
+//   ignored, so a late "stopped" or "failed" cannot overwrite the new channel.
+#include "platform/qt/mpv_player.h"
+
+#include <mpv/client.h>
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QHideEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QPolygonF>
+#include <QScreen>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/qt/mpv_status.h"
+#include "platform/qt/mpv_video.h"
+#include "platform/qt/qt_hosted.h"
+
+namespace platform::qt {
+namespace {
+
+constexpr int kVolumeAtStart = 50;
+// A stream that sends nothing usable for this long is given up as timed out.
+constexpr int kNothingArrivesMs = 15000;
+constexpr int kControlBarHeight = 26;
+
+// Reply ids: one per observed property, and kLoadReplyBase + n for the n-th load.
+enum ReplyId : std::uint64_t {
+    kPausedForCache = 1,
+    kCacheBufferingState = 2,
+    kLoadReplyBase = 1000,
+};
+
+constexpr std::int64_t kNoEntry = -1;
+
+// --- tracing for tests and benchmarks ------------------------------------------------------------
+
+bool TraceEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("LUMORA_PLAYER_TRACE");
+        return value && std::string_view(value) == "1";
+    }();
+    return enabled;
+}
+
+// One line per state change, with the monotonic clock so a benchmark can line it up with its own.
+void Trace(const std::string& what) {
+    if (!TraceEnabled()) return;
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "player: %s t=%.6f\n", what.c_str(), now);
+    std::fflush(stderr);
+}
+
+std::string TraceWord(PlayerStatus status, int percent, const std::string& text) {
+    switch (status) {
+        case PlayerStatus::Idle:
+            return "idle";
+        case PlayerStatus::Connecting:
+            return "connecting";
+        case PlayerStatus::Buffering:
+            return "buffering " + std::to_string(percent);
+        case PlayerStatus::Playing:
+            return "playing";
+        case PlayerStatus::Stopped:
+            return "stopped";
+        default:
+            return "error " + text;
+    }
+}
+
+// --- the core ------------------------------------------------------------------------------------
+
+struct MpvDestroyer {
+    void operator()(mpv_handle* handle) const { mpv_terminate_destroy(handle); }
+};
+using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroyer>;
+
+std::vector<std::pair<const char*, const char*>> CoreOptions() {
+    const char* test = std::getenv("LUMORA_MPV_TEST");
+    const bool underTest = test && std::string_view(test) == "1";
+    return {
+        // Nothing of the user's mpv setup applies to us, and no script runs.
+        {"config", "no"},
+        {"load-scripts", "no"},
+        {"osc", "no"},
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        // An address never makes mpv start another program (the web-video helper).
+        {"ytdl", "no"},
+        // Keys and mouse belong to Qt; mpv reads no terminal either.
+        {"input-default-bindings", "no"},
+        {"input-vo-keyboard", "no"},
+        {"input-cursor", "no"},
+        {"terminal", "no"},
+        {"osd-level", "0"},
+        // Stay alive without a file; at the end of a file let go of it (the status says stopped).
+        {"idle", "yes"},
+        {"keep-open", "no"},
+        {"vo", "libmpv"},
+        {"keepaspect", "yes"},
+        {"volume", "50"},
+        {"audio-client-name", "Lumora"},
+        // No sound card and no GPU under the test display; users keep both.
+        {"hwdec", underTest ? "no" : "auto-safe"},
+        {"ao", underTest ? "null" : ""},
+    };
+}
+
+MpvHandle CreateCore() {
+    // libmpv refuses to start under a numeric locale other than "C".
+    std::setlocale(LC_NUMERIC, "C");
+    MpvHandle core(mpv_create());
+    if (!core) throw ControlCreationError("libmpv: cannot create a player core");
+    auto check = [](int rc, const std::string& what) {
+        if (rc < 0) throw ControlCreationError("libmpv: " + what + ": " + mpv_error_string(rc));
+    };
+    for (const auto& [name, value] : CoreOptions()) {
+        if (*value == '\0') continue;  // mpv's own default
+        check(mpv_set_option_string(core.get(), name, value), std::string("option ") + name + "=" + value);
+    }
+    check(mpv_initialize(core.get()), "initialise");
+    // The reasons behind a failed load (404 or refused, ...) are only in the log.
+    check(mpv_request_log_messages(core.get(), "warn"), "log messages");
+    check(mpv_observe_property(core.get(), kPausedForCache, "paused-for-cache", MPV_FORMAT_FLAG),
+          "observe paused-for-cache");
+    check(mpv_observe_property(core.get(), kCacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64),
+          "observe cache-buffering-state");
+    return core;
+}
+
+// Only network streams and local files. mpv also understands addresses that reach much further
+// (fd:// and "-" read our own inputs, av://, lavf://, edl://, archive:// ... open devices, filters
+// and other files), which an address from a channel list has no business using.
+bool IsPlayableAddress(std::string_view address) {
+    static constexpr std::array<std::string_view, 15> kSchemes = {
+        "http",  "https", "file", "rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp",
+        "rtsps", "mms",   "mmsh", "mmst", "udp",   "rtp",   "srt",
+    };
+    const auto end = address.find("://");
+    if (end == std::string_view::npos || end == 0) return false;
+    std::string scheme(address.substr(0, end));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
+}
+
+// --- widgets -------------------------------------------------------------------------------------
+
+// What the backend places in the window: the picture and the bar, or, while the player is in full
+// screen, an empty black frame.
+class HostFrame final : public QWidget {
+  public:
+    std::function<void()> hidden;
+    HostFrame() {
+        setAutoFillBackground(true);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        setContextMenuPolicy(Qt::PreventContextMenu);
+    }
+
+  protected:
+    void hideEvent(QHideEvent* event) override {
+        QWidget::hideEvent(event);
+        if (hidden) hidden();
+    }
+};
+
+// The player alone on the whole screen; Esc or a close request from the window manager leaves.
+class FullScreenWindow final : public QWidget {
+  public:
+    std::function<void()> leave;
+    FullScreenWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+        setWindowTitle("Lumora");
+        setAutoFillBackground(true);
+        QPalette black = palette();
+        black.setColor(QPalette::Window, Qt::black);
+        setPalette(black);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, this, [this] {
+            if (leave) leave();
+        });
+    }
+
+  protected:
+    // Accepted: Qt's own quit closes every window and gives up if one refuses.
+    void closeEvent(QCloseEvent* event) override {
+        if (leave) leave();
+        QWidget::closeEvent(event);
+    }
+};
+
+enum class Glyph { Play, Stop, Sound, Muted };
+
+// The bar's symbols, drawn light on the dark bar (the style's own media icons are dark).
+QIcon BarIcon(Glyph glyph) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(225, 225, 225);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    switch (glyph) {
+        case Glyph::Play:
+            painter.drawPolygon(QPolygonF({{4, 2.5}, {13.5, 8}, {4, 13.5}}));
+            break;
+        case Glyph::Stop:
+            painter.drawRect(QRectF(3.5, 3.5, 9, 9));
+            break;
+        case Glyph::Sound:
+        case Glyph::Muted: {
+            painter.drawPolygon(
+                QPolygonF({{1.5, 5.5}, {4.5, 5.5}, {8.5, 2}, {8.5, 14}, {4.5, 10.5}, {1.5, 10.5}}));
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
+            if (glyph == Glyph::Sound) {
+                painter.drawArc(QRectF(6, 5, 5, 6), -60 * 16, 120 * 16);
+                painter.drawArc(QRectF(5, 2.5, 9, 11), -60 * 16, 120 * 16);
+            } else {
+                painter.drawLine(QPointF(10.5, 5.5), QPointF(14.5, 10.5));
+                painter.drawLine(QPointF(14.5, 5.5), QPointF(10.5, 10.5));
+            }
+            break;
+        }
+    }
+    return QIcon(pixmap);
+}
+
+// The picture with the control bar below it (play, stop, mute, volume and the status line).
+class PlayerView final : public QWidget {
+  public:
+    PlayerView(mpv_handle* mpv, QWidget* parent) : QWidget(parent) {
+        setContextMenuPolicy(Qt::PreventContextMenu);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        video = new MpvVideoWindow(mpv);
+        layout->addWidget(QWidget::createWindowContainer(video, this), 1);  // takes the window
+        bar = new QWidget(this);
+        layout->addWidget(bar);
+        BuildBar();
+    }
+
+    MpvVideoWindow* video;
+    QWidget* bar;
+    QToolButton* playButton = nullptr;
+    QToolButton* stopButton = nullptr;
+    QToolButton* muteButton = nullptr;
+    QSlider* volumeSlider = nullptr;
+    QLabel* status = nullptr;
+
+    void ShowMuted(bool muted) { muteButton->setIcon(BarIcon(muted ? Glyph::Muted : Glyph::Sound)); }
+
+  private:
+    void BuildBar() {
+        bar->setFixedHeight(kControlBarHeight);
+        bar->setAutoFillBackground(true);
+        QPalette dark = bar->palette();
+        dark.setColor(QPalette::Window, QColor(32, 32, 32));
+        dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
+        dark.setColor(QPalette::Button, QColor(48, 48, 48));
+        dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
+        bar->setPalette(dark);
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+        auto button = [this](Glyph glyph, const char* tip) {
+            auto* b = new QToolButton(bar);
+            b->setIcon(BarIcon(glyph));
+            b->setToolTip(QString::fromUtf8(tip));
+            b->setAutoRaise(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            return b;
+        };
+        playButton = button(Glyph::Play, "播放");
+        stopButton = button(Glyph::Stop, "停止");
+        muteButton = button(Glyph::Sound, "静音");
+        muteButton->setCheckable(true);
+        volumeSlider = new QSlider(Qt::Horizontal, bar);
+        volumeSlider->setRange(0, 100);
+        volumeSlider->setFixedWidth(70);
+        volumeSlider->setToolTip(QString::fromUtf8("音量"));
+        volumeSlider->setFocusPolicy(Qt::NoFocus);
+        status = new QLabel(bar);
+        // Long texts must not widen the player: the label takes what is left.
+        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(2, 1, 6, 1);
+        row->setSpacing(2);
+        row->addWidget(playButton);
+        row->addWidget(stopButton);
+        row->addWidget(muteButton);
+        row->addWidget(volumeSlider);
+        row->addSpacing(8);
+        row->addWidget(status, 1);
+    }
+};
+
+std::int16_t ButtonCode(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return kLeftButton;
+        case Qt::RightButton:
+            return kRightButton;
+        case Qt::MiddleButton:
+            return kMiddleButton;
+        default:
+            return 0;
+    }
+}
+
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+    std::int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
+// --- the control ---------------------------------------------------------------------------------
+
+class MpvPlayer final : public MediaPlayer, public QtHosted {
+  public:
+    explicit MpvPlayer(std::string name);
+    ~MpvPlayer() override;
+    MpvPlayer(const MpvPlayer&) = delete;
+    MpvPlayer& operator=(const MpvPlayer&) = delete;
+
+    const std::string& URL() const override { return url_; }
+    void SetURL(const std::string& address) override;
+    bool FullScreen() const override { return fullScreen_; }
+    bool SetFullScreen(bool on) override;
+    const std::string& UiMode() const override { return uiMode_; }
+    void SetUiMode(const std::string& mode) override;
+    int Volume() const override { return volume_; }
+    void SetVolume(int volume) override;
+    void Stop() override;
+    void Play() override;
+
+    QWidget* HostWidget() override { return host_.data(); }
+    void TearDown() override;
+
+  private:
+    static void Wakeup(void* self);
+    void BuildWidgets();
+
+    void Load();
+    void EndPlayback(PlayerStatus why, int mpvError = 0);
+    void Command(std::initializer_list<const char*> args, std::uint64_t replyId = 0);
+
+    void DrainEvents();
+    void HandleEvent(const mpv_event& event);
+    void OnLoadReply(const mpv_event& event);
+    void OnStartFile(std::int64_t entry);
+    void OnPlaybackRestart();
+    void OnEndFile(const mpv_event_end_file& end);
+    void OnPropertyChange(std::uint64_t id, const mpv_event_property& property);
+    void OnFrameShown();
+    bool IsCurrentEntry(std::int64_t entry) const { return entryBase_ != kNoEntry && entry >= entryBase_; }
+
+    void ShowStatus(PlayerStatus status, int percent = 0, int mpvError = 0);
+    void ApplyVolume(int volume);
+    void ApplyMute(bool muted);
+    void RestartWatchdog() { watchdog_->start(); }
+
+    MpvHandle mpv_;
+    // Receives the calls posted from mpv's threads; goes after the core is destroyed.
+    std::unique_ptr<QObject> events_ = std::make_unique<QObject>();
+    std::atomic<bool> drainQueued_{false};
+    QTimer* watchdog_ = nullptr;
+
+    // Qt may delete the host with the window before we go; the full-screen window is ours.
+    QPointer<HostFrame> host_;
+    QPointer<PlayerView> view_;  // lives in host_, or in the full-screen window while that is shown
+    QPointer<FullScreenWindow> fullScreenWindow_;
+
+    std::string url_;
+    std::string uiMode_ = "full";
+    int volume_ = kVolumeAtStart;
+    bool fullScreen_ = false;
+
+    // The current load: its reply id, the first playlist entry it made (entries it redirects to,
+    // e.g. from a playlist file, come after it), and how far it got.
+    std::uint64_t loadGeneration_ = 0;
+    std::int64_t entryBase_ = kNoEntry;
+    bool started_ = false;
+    bool firstFrameShown_ = false;
+    bool pausedForCache_ = false;
+    int cachePercent_ = 0;
+    int failedWith_ = 0;  // the current entry failed with this mpv error; put into words after the drain
+    QElapsedTimer sinceLoad_;
+    LoadLog loadLog_;
+
+    PlayerStatus status_ = PlayerStatus::Idle;
+    std::string statusText_;
+    long framesShown_ = 0;
+    QElapsedTimer sinceFrameTrace_;
+};
+
+MpvPlayer::MpvPlayer(std::string name) : MediaPlayer(std::move(name)), mpv_(CreateCore()) {
+    watchdog_ = new QTimer(events_.get());
+    watchdog_->setSingleShot(true);
+    watchdog_->setTimerType(Qt::PreciseTimer);
+    watchdog_->setInterval(kNothingArrivesMs);
+    // Armed while a channel connects or stalls, stopped by every picture, sound or end.
+    QObject::connect(watchdog_, &QTimer::timeout, events_.get(),
+                     [this] { EndPlayback(PlayerStatus::TimedOut); });
+    BuildWidgets();
+    mpv_set_wakeup_callback(mpv_.get(), &MpvPlayer::Wakeup, this);
+}
+
+MpvPlayer::~MpvPlayer() {
+    TearDown();
+    delete fullScreenWindow_.data();
+    delete host_.data();
+}
+
+// The renderer belongs to the core and goes first; then the core, once. The widgets stay (black)
+// until their windows go; every operation after this does nothing.
+void MpvPlayer::TearDown() {
+    if (!mpv_) return;
+    watchdog_->stop();
+    if (PlayerView* view = view_.data()) view->video->FreeRenderer();
+    mpv_set_wakeup_callback(mpv_.get(), nullptr, nullptr);
+    mpv_.reset();
+}
+
+void MpvPlayer::Wakeup(void* self) {
+    auto* player = static_cast<MpvPlayer*>(self);
+    if (player->drainQueued_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        player->events_.get(), [player] { player->DrainEvents(); }, Qt::QueuedConnection);
+}
+
+void MpvPlayer::BuildWidgets() {
+    auto* host = new HostFrame();
+    host->hidden = [this] {
+        // The player cannot stay alone on the screen once its place in the window is gone.
+        if (fullScreen_) SetFullScreen(false);
+    };
+    auto* hostLayout = new QVBoxLayout(host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(0);
+    auto* view = new PlayerView(mpv_.get(), host);
+    hostLayout->addWidget(view);
+    host_ = host;
+    view_ = view;
+
+    MpvVideoWindow* video = view->video;
+    // Without a renderer, sound still plays; a video ends with "no video output" in the status.
+    if (!video->HasRenderer())
+        Trace(std::string("renderer failed ") + mpv_error_string(video->rendererError));
+    video->frameShown = [this] { OnFrameShown(); };
+    video->mousePressed = [this](QMouseEvent& event) {
+        const std::int16_t button = ButtonCode(event.button());
+        if (button == 0) return;
+        const std::int16_t shift = ShiftState(event.modifiers());
+        const QPoint at = event.position().toPoint();
+        Trace("mouse " + std::to_string(button));
+        // Raised after the press has been handled: the program may open a menu or move the picture
+        // into the full-screen window, which must not happen inside the window's own event.
+        QMetaObject::invokeMethod(
+            events_.get(), [this, button, shift, at] { RaisePlayerMouseDown(button, shift, at.x(), at.y()); },
+            Qt::QueuedConnection);
+    };
+
+    view->volumeSlider->setValue(volume_);
+    QObject::connect(view->playButton, &QToolButton::clicked, events_.get(), [this] { Play(); });
+    QObject::connect(view->stopButton, &QToolButton::clicked, events_.get(), [this] { Stop(); });
+    QObject::connect(view->muteButton, &QToolButton::toggled, events_.get(),
+                     [this](bool on) { ApplyMute(on); });
+    QObject::connect(view->volumeSlider, &QSlider::valueChanged, events_.get(),
+                     [this](int v) { ApplyVolume(v); });
+}
+
+// --- the control's properties and methods --------------------------------------------------------
+
+void MpvPlayer::SetURL(const std::string& address) {
+    url_ = address;
+    if (address.empty()) {
+        EndPlayback(PlayerStatus::Stopped);
+        return;
+    }
+    Load();
+}
+
+void MpvPlayer::Play() {
+    if (!url_.empty()) Load();
+}
+
+void MpvPlayer::Stop() {
+    EndPlayback(PlayerStatus::Stopped);
+}
+
+void MpvPlayer::SetUiMode(const std::string& mode) {
+    if (mode != "full" && mode != "none") return;
+    uiMode_ = mode;
+    if (PlayerView* view = view_.data()) view->bar->setVisible(mode == "full");
+}
+
+void MpvPlayer::SetVolume(int volume) {
+    volume = std::clamp(volume, 0, 100);
+    if (PlayerView* view = view_.data()) {
+        const QSignalBlocker quiet(view->volumeSlider);
+        view->volumeSlider->setValue(volume);
+    }
+    ApplyVolume(volume);
+}
+
+void MpvPlayer::ApplyVolume(int volume) {
+    volume_ = std::clamp(volume, 0, 100);
+    double value = volume_;
+    if (mpv_) mpv_set_property_async(mpv_.get(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
+}
+
+void MpvPlayer::ApplyMute(bool muted) {
+    int flag = muted ? 1 : 0;
+    if (mpv_) mpv_set_property_async(mpv_.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
+    if (PlayerView* view = view_.data()) view->ShowMuted(muted);
+}
+
+bool MpvPlayer::SetFullScreen(bool on) {
+    if (on == fullScreen_) return true;
+    HostFrame* host = host_.data();
+    PlayerView* view = view_.data();
+    if (!host || !view) return false;
+    if (on) {
+        // Hidden behind the browser there is nothing to show on the whole screen.
+        if (!host->isVisible()) return false;
+        FullScreenWindow* window = fullScreenWindow_.data();
+        if (!window) {
+            window = new FullScreenWindow();
+            window->leave = [this] { SetFullScreen(false); };
+            fullScreenWindow_ = window;
+        }
+        // The picture's native window follows the view only into a window that exists natively.
+        window->winId();
+        QScreen* screen = host->screen();
+        window->layout()->addWidget(view);
+        view->show();
+        if (screen) window->setGeometry(screen->geometry());
+        window->showFullScreen();
+        window->raise();
+        window->activateWindow();
+    } else {
+        host->layout()->addWidget(view);
+        view->show();
+        if (FullScreenWindow* window = fullScreenWindow_.data()) window->hide();
+        if (host->isVisible()) host->window()->activateWindow();
+    }
+    fullScreen_ = on;
+    Trace(on ? "fullscreen on" : "fullscreen off");
+    return true;
+}
+
+// --- playback ------------------------------------------------------------------------------------
+
+void MpvPlayer::Command(std::initializer_list<const char*> args, std::uint64_t replyId) {
+    if (!mpv_) return;
+    std::vector<const char*> argv(args);
+    argv.push_back(nullptr);
+    const int rc = mpv_command_async(mpv_.get(), replyId, argv.data());
+    if (rc < 0) Trace(std::string("command ") + argv[0] + " refused: " + mpv_error_string(rc));
+}
+
+void MpvPlayer::Load() {
+    if (!mpv_) return;
+    ++loadGeneration_;
+    entryBase_ = kNoEntry;
+    started_ = false;
+    firstFrameShown_ = false;
+    pausedForCache_ = false;
+    cachePercent_ = 0;
+    failedWith_ = 0;
+    loadLog_.Clear();
+    if (!IsPlayableAddress(url_)) {
+        EndPlayback(PlayerStatus::UnsupportedAddress);
+        return;
+    }
+    sinceLoad_.start();
+    Trace("load " + url_);
+    Command({"loadfile", url_.c_str(), "replace"}, kLoadReplyBase + loadGeneration_);
+    ShowStatus(PlayerStatus::Connecting);
+    RestartWatchdog();
+}
+
+// Ends what is playing and forgets it, so its late events change nothing.
+void MpvPlayer::EndPlayback(PlayerStatus why, int mpvError) {
+    ++loadGeneration_;
+    entryBase_ = kNoEntry;
+    started_ = false;
+    watchdog_->stop();
+    Command({"stop"});
+    ShowStatus(why, 0, mpvError);
+}
+
+void MpvPlayer::DrainEvents() {
+    drainQueued_ = false;
+    while (mpv_) {
+        const mpv_event* event = mpv_wait_event(mpv_.get(), 0);
+        if (event->event_id == MPV_EVENT_NONE) break;
+        HandleEvent(*event);
+    }
+    // mpv hands out log messages only when no other event waits, so the lines that explain a failed
+    // load may come after its end: they are all in once the queue is empty.
+    if (failedWith_ != 0) {
+        const int error = std::exchange(failedWith_, 0);
+        ShowStatus(FailureOfEndedFile(error, loadLog_), 0, error);
+    }
+}
+
+void MpvPlayer::HandleEvent(const mpv_event& event) {
+    switch (event.event_id) {
+        case MPV_EVENT_COMMAND_REPLY:
+            if (event.reply_userdata == kLoadReplyBase + loadGeneration_) OnLoadReply(event);
+            break;
+        case MPV_EVENT_START_FILE:
+            OnStartFile(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+            break;
+        case MPV_EVENT_FILE_LOADED:
+            if (started_ && status_ == PlayerStatus::Connecting)
+                ShowStatus(PlayerStatus::Buffering, cachePercent_);
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            OnPlaybackRestart();
+            break;
+        case MPV_EVENT_END_FILE:
+            OnEndFile(*static_cast<const mpv_event_end_file*>(event.data));
+            break;
+        case MPV_EVENT_PROPERTY_CHANGE:
+            OnPropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+            break;
+        case MPV_EVENT_LOG_MESSAGE: {
+            const auto* message = static_cast<const mpv_event_log_message*>(event.data);
+            std::string_view text(message->text);
+            if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+            loadLog_.Add(message->prefix, text);
+            Trace(std::string("mpv [") + message->prefix + "] " + std::string(text));
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MpvPlayer::OnLoadReply(const mpv_event& event) {
+    if (event.error < 0) {  // mpv refused the load itself
+        watchdog_->stop();
+        failedWith_ = event.error;
+        return;
+    }
+    // mpv answers loadfile with the id of the playlist entry it made.
+    const auto* reply = static_cast<const mpv_event_command*>(event.data);
+    if (reply && reply->result.format == MPV_FORMAT_NODE_MAP && reply->result.u.list) {
+        const mpv_node_list& map = *reply->result.u.list;
+        for (int i = 0; i < map.num; ++i) {
+            if (std::string_view(map.keys[i]) == "playlist_entry_id" &&
+                map.values[i].format == MPV_FORMAT_INT64)
+                entryBase_ = map.values[i].u.int64;
+        }
+    }
+    if (entryBase_ == kNoEntry) Trace("load reply without an entry id");
+}
+
+void MpvPlayer::OnStartFile(std::int64_t entry) {
+    if (!IsCurrentEntry(entry)) return;
+    started_ = true;
+    firstFrameShown_ = false;
+    if (status_ != PlayerStatus::Connecting) {
+        // The next entry of a playlist the address led to.
+        ShowStatus(PlayerStatus::Connecting);
+        RestartWatchdog();
+    }
+}
+
+void MpvPlayer::OnPlaybackRestart() {
+    if (!started_) return;
+    if (pausedForCache_) {
+        ShowStatus(PlayerStatus::Buffering, cachePercent_);
+        return;
+    }
+    watchdog_->stop();
+    ShowStatus(PlayerStatus::Playing);
+}
+
+void MpvPlayer::OnEndFile(const mpv_event_end_file& end) {
+    if (!IsCurrentEntry(end.playlist_entry_id)) return;  // a channel the user already left
+    switch (end.reason) {
+        case MPV_END_FILE_REASON_EOF:
+        case MPV_END_FILE_REASON_STOP:
+            started_ = false;
+            watchdog_->stop();
+            ShowStatus(PlayerStatus::Stopped);
+            break;
+        case MPV_END_FILE_REASON_ERROR:
+            started_ = false;
+            watchdog_->stop();
+            failedWith_ = end.error;
+            break;
+        case MPV_END_FILE_REASON_REDIRECT:  // the entries it led to follow, with higher ids
+        case MPV_END_FILE_REASON_QUIT:
+        default:
+            break;
+    }
+}
+
+void MpvPlayer::OnPropertyChange(std::uint64_t id, const mpv_event_property& property) {
+    switch (id) {
+        case kPausedForCache: {
+            const bool paused = property.format == MPV_FORMAT_FLAG && *static_cast<int*>(property.data) != 0;
+            if (paused == pausedForCache_) break;
+            pausedForCache_ = paused;
+            if (!started_) break;
+            if (paused) {
+                ShowStatus(PlayerStatus::Buffering, cachePercent_);
+                RestartWatchdog();
+            } else if (status_ == PlayerStatus::Buffering) {
+                watchdog_->stop();
+                ShowStatus(PlayerStatus::Playing);
+            }
+            break;
+        }
+        case kCacheBufferingState: {
+            if (property.format != MPV_FORMAT_INT64) break;
+            const int percent = static_cast<int>(
+                std::clamp<std::int64_t>(*static_cast<std::int64_t*>(property.data), 0, 100));
+            const bool progress = percent > cachePercent_;
+            cachePercent_ = percent;
+            if (started_ && status_ == PlayerStatus::Buffering) {
+                ShowStatus(PlayerStatus::Buffering, percent);
+                if (progress && pausedForCache_) RestartWatchdog();  // slow, but something arrives
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void MpvPlayer::OnFrameShown() {
+    ++framesShown_;
+    if (started_ && !firstFrameShown_) {
+        firstFrameShown_ = true;
+        Trace("first-frame " + std::to_string(sinceLoad_.elapsed()) + " ms");
+        sinceFrameTrace_.start();
+    }
+    if (TraceEnabled() && sinceFrameTrace_.isValid() && sinceFrameTrace_.elapsed() >= 1000) {
+        sinceFrameTrace_.restart();
+        Trace("frames " + std::to_string(framesShown_));
+    }
+}
+
+void MpvPlayer::ShowStatus(PlayerStatus status, int percent, int mpvError) {
+    PlayerView* view = view_.data();
+    if (view && (status == PlayerStatus::Connecting || status == PlayerStatus::Stopped || IsFailure(status)))
+        view->video->ShowBlack();
+    std::string text = StatusText(status, percent, mpvError);
+    if (status == status_ && text == statusText_) return;
+    status_ = status;
+    statusText_ = std::move(text);
+    if (view) view->status->setText(QString::fromStdString(statusText_));
+    Trace(TraceWord(status, percent, statusText_));
+}
+
+}  // namespace
+
+std::unique_ptr<platform::MediaPlayer> CreateMpvPlayer(std::string name) {
+    return std::make_unique<MpvPlayer>(std::move(name));
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,205 @@
+// The video picture: libmpv's OpenGL renderer drawing into a native child
+// window of our own, with a GL context of our own.
+//
+// Why this shape:
+// - not mpv's own window in a window id we hand it: Qt re-creates the
+//   top-level X window (when the always-on-top flag changes) and its native
+//   children, and mpv would go on drawing into a dead window;
+// - not a QOpenGLWidget: from the moment one exists in a window (even hidden),
+//   Qt composes that whole window with OpenGL on every repaint; in software
+//   OpenGL that costs a third of a core while the ticker runs, and Qt drops the
+//   widget's GL context whenever it moves to another top-level window (full
+//   screen), taking mpv's renderer and the video track with it.
+// A QWindow is re-created by Qt itself with its parent, and the GL context is
+// ours: it survives re-creation, hiding and the move into the full-screen
+// window, and so does mpv's renderer. When the window is not on the screen,
+// the context is made current on an offscreen surface instead.
+//
+// Threading: everything here runs on the Qt thread. mpv calls OnUpdate from
+// its own threads; that callback only posts a call, as libmpv requires.
+#pragma once
+
+#include <QtGui/qguiapplication_platform.h>
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+#include <QEvent>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QSurfaceFormat>
+#include <QWindow>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform::qt {
+
+class MpvVideoWindow final : public QWindow {
+  public:
+    // A new video frame from mpv is on the screen.
+    std::function<void()> frameShown;
+    std::function<void(QMouseEvent&)> mousePressed;
+
+    // Makes mpv's renderer at once, so the video output exists before the first address is
+    // given. Returns with !HasRenderer() and rendererError set when OpenGL or mpv refuse.
+    explicit MpvVideoWindow(mpv_handle* mpv) {
+        setSurfaceType(QSurface::OpenGLSurface);
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        // Never wait for the screen's refresh on the Qt thread: the window must keep answering.
+        format.setSwapInterval(0);
+        setFormat(format);
+        gl_ = std::make_unique<QOpenGLContext>();
+        gl_->setFormat(format);
+        offscreen_ = std::make_unique<QOffscreenSurface>(nullptr);
+        offscreen_->setFormat(format);
+        offscreen_->create();
+        if (!gl_->create() || !gl_->makeCurrent(offscreen_.get())) {
+            rendererError = MPV_ERROR_UNSUPPORTED;
+            return;
+        }
+        CreateRenderer(mpv);
+        gl_->doneCurrent();
+    }
+
+    ~MpvVideoWindow() override { FreeRenderer(); }
+
+    MpvVideoWindow(const MpvVideoWindow&) = delete;
+    MpvVideoWindow& operator=(const MpvVideoWindow&) = delete;
+
+    int rendererError = 0;
+    bool HasRenderer() const { return render_ != nullptr; }
+
+    // Black until mpv sends the next new picture: the last picture of a channel that ended or was
+    // left must not stand behind the next channel's status.
+    void ShowBlack() {
+        black_ = true;
+        Paint();
+    }
+
+    // Must run before the mpv core is destroyed; no renderer is made again afterwards.
+    void FreeRenderer() {
+        if (!render_) return;
+        gl_->makeCurrent(offscreen_.get());
+        mpv_render_context_free(render_);
+        render_ = nullptr;
+        gl_->doneCurrent();
+    }
+
+  protected:
+    void exposeEvent(QExposeEvent*) override { Paint(); }
+
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::UpdateRequest) Paint();
+        return QWindow::event(event);
+    }
+
+    void resizeEvent(QResizeEvent*) override { requestUpdate(); }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        if (mousePressed) mousePressed(*event);
+        event->accept();
+    }
+
+  private:
+    static void* GetProcAddress(void*, const char* name) {
+        QOpenGLContext* gl = QOpenGLContext::currentContext();
+        return gl ? reinterpret_cast<void*>(gl->getProcAddress(name)) : nullptr;
+    }
+
+    void CreateRenderer(mpv_handle* mpv) {
+        mpv_opengl_init_params init{&GetProcAddress, nullptr};
+        int advancedControl = 0;
+        std::vector<mpv_render_param> params{
+            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
+            {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advancedControl},
+        };
+        // Hardware decoding interop on X11 needs the display of our GL context.
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+            if (x11->display()) params.push_back({MPV_RENDER_PARAM_X11_DISPLAY, x11->display()});
+        }
+        params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+        const int rc = mpv_render_context_create(&render_, mpv, params.data());
+        if (rc < 0) {
+            render_ = nullptr;
+            rendererError = rc;
+            return;
+        }
+        mpv_render_context_set_update_callback(render_, &MpvVideoWindow::OnUpdate, this);
+    }
+
+    // From an mpv thread: only post.
+    static void OnUpdate(void* self) {
+        auto* window = static_cast<MpvVideoWindow*>(self);
+        if (window->updateQueued_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            window, [window] { window->FrameReady(); }, Qt::QueuedConnection);
+    }
+
+    void FrameReady() {
+        updateQueued_ = false;
+        if (!render_) return;
+        if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
+        // Redraws of the last picture (e.g. after a resize) are not news for the player.
+        mpv_render_frame_info info{};
+        mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
+        const bool newPicture = mpv_render_context_get_info(render_, query) >= 0 &&
+                                (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
+                                !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+        if (newPicture) black_ = false;
+        if (isExposed() && !black_) {
+            Paint();
+            if (newPicture && frameShown) frameShown();
+            return;
+        }
+        // Not on the screen (hidden, minimised) or kept black: the frame is still taken from mpv,
+        // or its video clock would wait for it.
+        gl_->makeCurrent(offscreen_.get());
+        int skip = 1;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        mpv_render_context_render(render_, params);
+        gl_->doneCurrent();
+    }
+
+    void Paint() {
+        if (!isExposed() || !gl_->makeCurrent(this)) return;
+        const qreal ratio = devicePixelRatio();
+        const int width = static_cast<int>(this->width() * ratio);
+        const int height = static_cast<int>(this->height() * ratio);
+        if (!render_ || black_) {
+            QOpenGLFunctions* f = gl_->functions();
+            f->glViewport(0, 0, width, height);
+            f->glClearColor(0, 0, 0, 1);
+            f->glClear(GL_COLOR_BUFFER_BIT);
+        } else {
+            mpv_opengl_fbo fbo{static_cast<int>(gl_->defaultFramebufferObject()), width, height, 0};
+            int flipY = 1;
+            // Never sleep on the Qt thread until the frame's display time.
+            int blockForTargetTime = 0;
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+                {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            mpv_render_context_render(render_, params);
+        }
+        gl_->swapBuffers(this);
+        gl_->doneCurrent();
+    }
+
+    std::unique_ptr<QOpenGLContext> gl_;
+    std::unique_ptr<QOffscreenSurface> offscreen_;
+    mpv_render_context* render_ = nullptr;
+    std::atomic<bool> updateQueued_{false};
+    bool black_ = false;  // show black instead of mpv's last picture
+};
+
+}  // namespace platform::qt
