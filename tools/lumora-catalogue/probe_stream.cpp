@@ -66,6 +66,14 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
         {"terminal", "no"},
         {"input-default-bindings", "no"},
         {"resume-playback", "no"},
+        // What a player core sets up for a viewer costs more than the probe itself: the
+        // built-in Lua scripts, and fontconfig's font list for subtitles and the OSD.
+        {"load-stats-overlay", "no"},
+        {"load-osd-console", "no"},
+        {"load-auto-profiles", "no"},
+        {"osc", "no"},
+        {"sub-auto", "no"},
+        {"sub-font-provider", "none"},
         {"network-timeout", timeout},
         {"user-agent", stream.userAgent},
         {"referrer", stream.referrer},
