@@ -34,19 +34,22 @@ class LabelWidget final : public ControlWidget {
             case Prop::Alignment:
             case Prop::Font:
                 layout_.reset();
-                update();
+                Redraw();
                 break;
             case Prop::ForeColour:
             case Prop::BackColour:
-                update();
+                Redraw();
                 break;
             case Prop::Geometry:
-                if (width() != TwipsToPixels(label_.Width())) layout_.reset();
+                if (size() != QSize(TwipsToPixels(label_.Width()), TwipsToPixels(label_.Height()))) {
+                    layout_.reset();
+                    picture_ = {};
+                }
                 ControlWidget::Update(what);
                 break;
             case Prop::Enabled:
                 ControlWidget::Update(what);
-                update();
+                Redraw();
                 break;
             default:
                 ControlWidget::Update(what);
@@ -54,10 +57,27 @@ class LabelWidget final : public ControlWidget {
     }
 
   protected:
+    // Drawn once into a picture of its own and copied from it at every repaint: a label that
+    // moves (the ticker's text, with its strip, every 10 ms) costs a copy, not a text layout.
     void paintEvent(QPaintEvent*) override {
+        if (picture_.isNull()) picture_ = Draw();
         QPainter painter(this);
-        if (!label_.Transparent()) painter.fillRect(rect(), ToQColor(label_.BackColor()));
-        if (label_.Caption().empty()) return;
+        painter.drawImage(QPointF(0, 0), picture_);
+    }
+
+  private:
+    void Redraw() {
+        picture_ = {};
+        update();
+    }
+
+    QImage Draw() {
+        const qreal ratio = devicePixelRatioF();
+        QImage picture(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(label_.Transparent() ? QColor(Qt::transparent) : ToQColor(label_.BackColor()));
+        if (label_.Caption().empty()) return picture;
+        QPainter painter(&picture);
         const QTextLayout& layout = Layout();
         if (label_.Enabled()) {
             painter.setPen(ToQColor(label_.ForeColor()));
@@ -69,12 +89,11 @@ class LabelWidget final : public ControlWidget {
             painter.setPen(QColor(128, 128, 128));
             layout.draw(&painter, QPointF(0, 0));
         }
+        return picture;
     }
 
-  private:
     // Lines wrap at the label's width and start at its top, as a caption does; what does not
-    // fit is clipped, never scaled. Laid out once per text, font and width: the ticker's text
-    // is painted at every step of the strip.
+    // fit is clipped, never scaled.
     const QTextLayout& Layout() {
         if (layout_) return *layout_;
         const QFont font = ToQFont(label_.Font());
@@ -82,7 +101,6 @@ class LabelWidget final : public ControlWidget {
         QTextOption option(AlignmentOf(label_.Alignment()));
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout_->setTextOption(option);
-        layout_->setCacheEnabled(true);
         // Wrapped lines stand one em apart, as the design's captions did, so that the narrow
         // paging labels hold their three stacked characters.
         const double lineAdvance = font.pixelSize();
@@ -111,6 +129,7 @@ class LabelWidget final : public ControlWidget {
 
     Label& label_;
     std::unique_ptr<QTextLayout> layout_;
+    QImage picture_;
 };
 
 class ImageWidget final : public ControlWidget {

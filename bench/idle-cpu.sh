@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The player's CPU share while it sits idle showing its start window, with the info
+# ticker running and with it switched off, under a private Xvfb with openbox.
+#   bench/idle-cpu.sh [BUILD_DIR] [SECONDS]     (defaults: build/, 20)
+# Prints a table: the player's own process, and the player with its web engine helpers.
+# Goal: under 3 % of one core with the ticker on.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$repo/build}
+seconds=${2:-20}
+exe=$build/bin/lumora
+if [[ ! -x $exe ]]; then
+    echo "idle-cpu.sh: $exe does not exist: build the player first (scripts/run.sh builds it)" >&2
+    exit 1
+fi
+
+# shellcheck source=../scripts/private-display.sh
+. "$repo/scripts/private-display.sh"
+work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-idle.XXXXXX")
+pid=
+finish() {
+    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    private_display_stop
+    rm -rf "$work"
+}
+trap finish EXIT
+private_display_start
+
+ticks_per_second=$(getconf CLK_TCK)
+
+# The process and every process below it (the web engine's helpers).
+family() {
+    local p=$1 child
+    echo "$p"
+    for child in $(pgrep -P "$p"); do family "$child"; done
+}
+
+# CPU time used so far, in clock ticks: "own total".
+cpu_ticks() {
+    local own total=0 p t
+    own=$(awk '{print $14 + $15}' "/proc/$pid/stat")
+    for p in $(family "$pid"); do
+        t=$(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0)
+        total=$((total + t))
+    done
+    echo "$own $total"
+}
+
+# measure: prints "own% total%" of one core over the measuring time.
+measure() {
+    local before after
+    before=$(cpu_ticks)
+    sleep "$seconds"
+    after=$(cpu_ticks)
+    awk -v b="$before" -v a="$after" -v s="$seconds" -v hz="$ticks_per_second" 'BEGIN {
+        split(b, x, " "); split(a, y, " ")
+        printf "%.1f %.1f", 100 * (y[1] - x[1]) / (s * hz), 100 * (y[2] - x[2]) / (s * hz)
+    }'
+}
+
+wait_for() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$(($(date +%s%N) + limit * 1000000000))
+    until "$@"; do
+        if (($(date +%s%N) > deadline)) || ! kill -0 "$pid" 2>/dev/null; then
+            echo "idle-cpu.sh: gave up waiting for $what" >&2
+            tail -n 20 "$work/stderr.txt" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
+# A crop of the ticker strip, to tell whether it moves.
+strip() { import -window "$wid" -crop 440x14+140+382 +repage "$work/$1.png"; }
+strip_moves() {
+    strip a
+    sleep 0.3
+    strip b
+    [[ $(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true) != 0 ]]
+}
+
+"$exe" >"$work/stdout.txt" 2>"$work/stderr.txt" &
+pid=$!
+wid=
+find_window() { wid=$(main_window "$pid"); }
+wait_for 30 "the main window" find_window
+sleep 5  # the notification page loads and the start settles
+
+moving_on=$(strip_moves && echo yes || echo no)
+read -r on_own on_total <<<"$(measure)"
+
+# The switch label "关闭实时信息": picXS (-15, 5655) + lblXS (390, 75) twips, a little inside.
+xdotool mousemove --window "$wid" $(((-15 + 390) / 15 + 20)) $(((5655 + 75) / 15 + 7)) click 1
+sleep 1
+moving_off=$(strip_moves && echo yes || echo no)
+read -r off_own off_total <<<"$(measure)"
+
+printf 'Idle CPU of %s over %s s each (%% of one core), Xvfb + openbox\n' "$exe" "$seconds"
+printf '%-8s %-14s %10s %22s\n' "ticker" "strip moving" "player" "player + web helpers"
+printf '%-8s %-14s %9s%% %21s%%\n' "on" "$moving_on" "$on_own" "$on_total"
+printf '%-8s %-14s %9s%% %21s%%\n' "off" "$moving_off" "$off_own" "$off_total"
+if [[ $moving_on != yes || $moving_off != no ]]; then
+    echo "idle-cpu.sh: the ticker did not run and stop as expected" >&2
+    exit 1
+fi
