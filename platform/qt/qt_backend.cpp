@@ -4,13 +4,12 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProcess>
 #include <QScreen>
-#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -20,47 +19,13 @@
 #include "platform/qt/artwork.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
+#include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/web_browser.h"
-
-#if LUMORA_HAVE_MPV_PLAYER
-#include "platform/qt/mpv_player.h"
-#endif
 
 namespace platform::qt {
 
 namespace {
-
-#if !LUMORA_HAVE_MPV_PLAYER
-// Stands in for the media player until the libmpv control is there: a black frame that keeps its properties.
-class PlaceholderPlayer final : public MediaPlayer, public QtHosted {
-  public:
-    explicit PlaceholderPlayer(std::string name) : MediaPlayer(std::move(name)), widget_(new QWidget) {
-        widget_->setAutoFillBackground(true);
-        QPalette palette = widget_->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        widget_->setPalette(palette);
-    }
-    ~PlaceholderPlayer() override { delete widget_.data(); }
-    const std::string& URL() const override { return url_; }
-    void SetURL(const std::string& address) override { url_ = address; }
-    bool FullScreen() const override { return false; }
-    bool SetFullScreen(bool) override { return false; }
-    const std::string& UiMode() const override { return uiMode_; }
-    void SetUiMode(const std::string& mode) override { uiMode_ = mode; }
-    int Volume() const override { return volume_; }
-    void SetVolume(int volume) override { volume_ = std::clamp(volume, 0, 100); }
-    void Stop() override {}
-    void Play() override {}
-    QWidget* HostWidget() override { return widget_; }
-
-  private:
-    QPointer<QWidget> widget_;
-    std::string url_;
-    std::string uiMode_ = "full";
-    int volume_ = 50;
-};
-#endif
 
 double PixelRatio() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -98,7 +63,7 @@ class QtBackend final : public Backend {
         // quarter of a core under Mesa's software renderer, against 3 % with plain pixels).
         // Pages are drawn in software by the engine anyway on machines without a GPU.
         if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
-        // The web engine requires this of any program that may also use OpenGL widgets.
+        // Qt WebEngine needs shared OpenGL contexts, asked for before the application exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc, argv);
         // The web engine reports its set-up on every start; keep standard error for what matters.
@@ -122,24 +87,16 @@ class QtBackend final : public Backend {
     void Realise(Form& form) override { windows_.push_back(std::make_unique<FormWindow>(form)); }
 
     std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form&, std::string name) override {
-#if LUMORA_HAVE_MPV_PLAYER
         return CreateMpvPlayer(std::move(name));
-#else
-        return std::make_unique<PlaceholderPlayer>(std::move(name));
-#endif
     }
 
     std::unique_ptr<WebBrowser> CreateWebBrowser(Form&, std::string name) override {
         return CreateQtWebBrowser(std::move(name), ProgramFolder());
     }
 
-    void DoEvents() override {
-        QCoreApplication::processEvents();
-    }
+    void DoEvents() override { QCoreApplication::processEvents(); }
 
-    int Run() override {
-        return QApplication::exec();
-    }
+    int Run() override { return QApplication::exec(); }
 
     [[noreturn]] void EndProgram(int status) override {
         // The player's video output goes before the windows it draws into; then everything goes at
@@ -173,9 +130,7 @@ class QtBackend final : public Backend {
         return hotKeys_->Register(form, id, modifiers, virtualKey);
     }
 
-    bool UnregisterHotKey(Form& form, std::int32_t id) override {
-        return hotKeys_->Unregister(form, id);
-    }
+    bool UnregisterHotKey(Form& form, std::int32_t id) override { return hotKeys_->Unregister(form, id); }
 
     void BeginSystemMove(Form& form) override {
         if (FormWindow* window = WindowOf(form)) window->BeginSystemMove();
@@ -203,9 +158,15 @@ class QtBackend final : public Backend {
         return {pixels.width() * 15, pixels.height() * 15};
     }
 
+    // Each reading asks the X server, and the hover tick reads the pointer once for each of
+    // the 21 channel labels: readings within a few milliseconds share one answer.
     Point CursorPos() override {
-        const QPoint at = QCursor::pos() * PixelRatio();
-        return {at.x(), at.y()};
+        constexpr qint64 kFreshMs = 5;
+        if (!cursorRead_.isValid() || cursorRead_.elapsed() > kFreshMs) {
+            cursor_ = QCursor::pos() * PixelRatio();
+            cursorRead_.start();
+        }
+        return {cursor_.x(), cursor_.y()};
     }
 
     Point ScreenToClient(const Form& form, Point screen) override {
@@ -234,6 +195,8 @@ class QtBackend final : public Backend {
 
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;
+    QElapsedTimer cursorRead_;
+    QPoint cursor_;
     std::vector<std::unique_ptr<FormWindow>> windows_;
 };
 

@@ -15,7 +15,7 @@ import harness
 from harness import CAPTION, MAIN_WINDOW_SIZE, Program
 from test_window import MainWindow, click
 
-SERVER = "http://127.0.0.1:8765"
+SERVER = os.environ.get("LUMORA_SERVER_URL", "http://127.0.0.1:8765")
 CATEGORY_0 = (42, 34)
 CHANNEL = [(49, 416), (122, 416), (195, 416)]  # lblUrl(0) to lblUrl(2)
 BROWSER_POINT = (300, 200)  # inside the player frame, where the browser shows
