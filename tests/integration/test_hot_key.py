@@ -125,6 +125,24 @@ class BossKeyTest(unittest.TestCase):
                 press("alt+1")
                 self.wait_viewable(window, True, f"Alt+1 with {locks} on to show it again")
 
+    def test_holding_alt_1_toggles_once_though_the_key_repeats(self):
+        window = start(self)
+        states = [window.geometry().viewable]
+        harness.run_tool("xdotool", "keydown", "alt+1", check=True)
+        try:
+            # The server repeats a held key about 25 times a second after a short delay.
+            deadline = time.monotonic() + 1.5
+            while time.monotonic() < deadline:
+                states.append(window.geometry().viewable)
+                time.sleep(0.02)
+        finally:
+            harness.run_tool("xdotool", "keyup", "alt+1", check=True)
+        changes = sum(1 for before, after in zip(states, states[1:]) if before != after)
+        self.assertEqual(changes, 1, f"the window changed {changes} times while the key was held")
+        self.assertFalse(states[-1])
+        press("alt+1")
+        self.wait_viewable(window, True, "the next press to show the window again")
+
     def test_floating_window_comes_back_above_others_in_its_place(self):
         window = start(self)
         click(window.wid, MODE_SWITCH)
