@@ -11,7 +11,7 @@ import time
 import unittest
 
 import harness
-from test_window import CLOSE, MODE_SWITCH, click, net_wm_state, start
+from test_window import CLOSE, MINIMISE, MODE_SWITCH, click, net_wm_state, start, wm_state
 
 # How long a key that must do nothing is watched for doing something.
 QUIET_PERIOD = 1.0
@@ -142,6 +142,19 @@ class BossKeyTest(unittest.TestCase):
         self.assertFalse(states[-1])
         press("alt+1")
         self.wait_viewable(window, True, "the next press to show the window again")
+
+    def test_a_window_restored_by_the_window_manager_comes_back_restored(self):
+        window = start(self)
+        click(window.wid, MINIMISE)
+        harness.wait_for(lambda: wm_state(window.wid) == "Iconic", 10, "the window to be minimised")
+        harness.run_tool("wmctrl", "-i", "-a", hex(window.wid), check=True)
+        harness.wait_for(lambda: wm_state(window.wid) == "Normal", 10, "the window manager to restore it")
+
+        press("alt+1")
+        self.wait_viewable(window, False, "Alt+1 to hide the window")
+        press("alt+1")
+        self.wait_viewable(window, True, "Alt+1 to show it again")
+        self.assertEqual(wm_state(window.wid), "Normal")
 
     def test_floating_window_comes_back_above_others_in_its_place(self):
         window = start(self)

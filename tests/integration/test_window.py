@@ -178,6 +178,11 @@ class CaptionStripTest(unittest.TestCase):
         drag(window.wid, TITLE_BAR, (40, 30))
         window.wait_geometry(lambda g: (g.x, g.y) == (before.x + 40, before.y + 30), "a move after restoring")
 
+    def test_closing_through_the_window_manager_ends_the_program(self):
+        window = start(self)
+        harness.close_window(window.wid)
+        self.assertEqual(window.program.wait_exit(15), 0)
+
     def test_close_button_ends_the_program_and_its_web_engine_helpers(self):
         window = start(self)
         harness.ServerLog().wait_request("/inform.htm", 30)
@@ -205,7 +210,10 @@ class FloatingWindowTest(unittest.TestCase):
 
     def test_floating_window_is_above_others_resizable_and_the_same_x_window(self):
         window = start(self)
-        full = window.geometry()
+        # Where the user dragged the full window is where it comes back to.
+        placed = window.geometry()
+        drag(window.wid, TITLE_BAR, (50, 30))
+        full = window.wait_geometry(lambda g: (g.x, g.y) == (placed.x + 50, placed.y + 30), "the dragged window")
         self.assertNotIn("_NET_WM_STATE_ABOVE", net_wm_state(window.wid))
 
         click(window.wid, MODE_SWITCH)
