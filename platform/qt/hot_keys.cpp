@@ -5,25 +5,16 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/qt/x11_window.h"
 
 namespace platform::qt {
 
 namespace {
-
-xcb_connection_t* Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t Root(xcb_connection_t* connection) {
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
 
 template <class T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -99,7 +90,7 @@ HotKeys::~HotKeys() {
 }
 
 bool HotKeys::Register(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     const xcb_keysym_t keysym = KeySymOf(virtualKey);
     if (!connection || keysym == XCB_NO_SYMBOL) return false;
     Unregister(form, id);
@@ -116,7 +107,7 @@ bool HotKeys::Register(Form& form, std::int32_t id, std::uint32_t modifiers, std
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint8_t code : registration.keyCodes) {
         for (std::uint16_t combination : GrabCombinations(registration.x11)) {
-            cookies.push_back(xcb_grab_key_checked(connection, 1, Root(connection), combination, code,
+            cookies.push_back(xcb_grab_key_checked(connection, 1, X11Root(connection), combination, code,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
         }
     }
@@ -150,12 +141,12 @@ void HotKeys::UnregisterAll() {
 }
 
 void HotKeys::Ungrab(const Registration& registration) {
-    xcb_connection_t* connection = Connection();
+    xcb_connection_t* connection = X11Connection();
     if (!connection) return;
     // Ungrabbing releases only this client's grabs, so the combinations that failed are harmless here.
     for (std::uint8_t code : registration.keyCodes) {
         for (std::uint16_t combination : GrabCombinations(registration.x11)) {
-            xcb_ungrab_key(connection, code, Root(connection), combination);
+            xcb_ungrab_key(connection, code, X11Root(connection), combination);
         }
     }
     xcb_flush(connection);
@@ -174,7 +165,7 @@ bool HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qint
     }
     const bool repeat = key->detail == lastReleaseKey_ && key->time == lastReleaseTime_;
     for (const Registration& r : registrations_) {
-        if (key->event != Root(Connection())) continue;
+        if (key->event != X11Root(X11Connection())) continue;
         if (std::find(r.keyCodes.begin(), r.keyCodes.end(), key->detail) == r.keyCodes.end()) continue;
         if (!StateMatches(key->state, r.x11)) continue;
         if (repeat) return true;

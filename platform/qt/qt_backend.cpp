@@ -53,6 +53,9 @@ void AddMenuItems(QMenu& target, MenuItem& source, std::map<QAction*, MenuItem*>
 class QtBackend final : public Backend {
   public:
     QtBackend(int& argc, char** argv) {
+        // The global hot key and the window manager's states are X11's: in a Wayland session the
+        // program runs through XWayland.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
         // Chromium refuses to run its sandbox as root; only then is it switched off.
         if (geteuid() == 0) {
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

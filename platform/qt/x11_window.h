@@ -5,11 +5,13 @@
 #include <cstdint>
 
 class QWindow;
+struct xcb_connection_t;
 
 namespace platform::qt {
 
-// Whether the program runs on an X11 display through Qt's xcb platform.
-bool OnX11();
+// Qt's own connection to the X server (null on another platform) and its root window.
+xcb_connection_t* X11Connection();
+std::uint32_t X11Root(xcb_connection_t* connection);
 
 // Asks the window manager to keep the window above others, or to stop doing so
 // (_NET_WM_STATE_ABOVE). Qt rewrites _NET_WM_STATE when it maps a window, so
