@@ -450,6 +450,7 @@ MpvPlayer::MpvPlayer(std::string name) : MediaPlayer(std::move(name)), mpv_(Crea
                      [this] { EndPlayback(PlayerStatus::TimedOut); });
     BuildWidgets();
     mpv_set_wakeup_callback(mpv_.get(), &MpvPlayer::Wakeup, this);
+    Wakeup(this);  // what mpv queued before the callback was there
 }
 
 MpvPlayer::~MpvPlayer() {
@@ -771,7 +772,7 @@ void MpvPlayer::OnPropertyChange(std::uint64_t id, const mpv_event_property& pro
             cachePercent_ = percent;
             if (started_ && status_ == PlayerStatus::Buffering) {
                 ShowStatus(PlayerStatus::Buffering, percent);
-                if (progress && pausedForCache_) RestartWatchdog();  // slow, but something arrives
+                if (progress) RestartWatchdog();  // slow, but something arrives
             }
             break;
         }
