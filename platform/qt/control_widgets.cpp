@@ -8,7 +8,6 @@
 #include <cmath>
 #include <memory>
 
-#include "platform/media.h"
 #include "platform/qt/artwork.h"
 #include "platform/user32.h"
 
@@ -22,6 +21,29 @@ QString ToQString(const std::string& text) {
 
 std::int32_t PixelsToTwips(double pixels) {
     return static_cast<std::int32_t>(std::lround(pixels)) * 15;
+}
+
+// The shift state of a mouse event: 1 Shift, 2 Ctrl, 4 Alt.
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
+    std::int16_t shift = 0;
+    if (modifiers & Qt::ShiftModifier) shift |= 1;
+    if (modifiers & Qt::ControlModifier) shift |= 2;
+    if (modifiers & Qt::AltModifier) shift |= 4;
+    return shift;
+}
+
+// 1 left, 2 right, 4 middle; 0 for buttons the program does not know.
+std::int16_t ButtonCode(Qt::MouseButton button) {
+    switch (button) {
+        case Qt::LeftButton:
+            return kLeftButton;
+        case Qt::RightButton:
+            return kRightButton;
+        case Qt::MiddleButton:
+            return kMiddleButton;
+        default:
+            return 0;
+    }
 }
 
 class LabelWidget final : public ControlWidget {
@@ -283,46 +305,7 @@ QFont ToQFont(const Font& font) {
     return result;
 }
 
-std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    std::int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= 1;
-    if (modifiers & Qt::ControlModifier) shift |= 2;
-    if (modifiers & Qt::AltModifier) shift |= 4;
-    return shift;
-}
-
-std::int16_t ButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return kLeftButton;
-        case Qt::RightButton:
-            return kRightButton;
-        case Qt::MiddleButton:
-            return kMiddleButton;
-        default:
-            return 0;
-    }
-}
-
-void MouseForwarder::Press(QWidget&, QMouseEvent& event) {
-    const std::int16_t button = ButtonCode(event.button());
-    if (button == 0) return;
-    event.accept();
-    control_.RaiseMouseDown(button, ShiftState(event.modifiers()), PixelsToTwips(event.position().x()),
-                            PixelsToTwips(event.position().y()));
-}
-
-void MouseForwarder::Release(QWidget& widget, QMouseEvent& event) {
-    const std::int16_t button = ButtonCode(event.button());
-    if (button == 0) return;
-    event.accept();
-    control_.RaiseMouseUp(button, ShiftState(event.modifiers()), PixelsToTwips(event.position().x()),
-                          PixelsToTwips(event.position().y()));
-    if (button == kLeftButton && widget.rect().contains(event.position().toPoint())) control_.RaiseClick();
-}
-
-ControlWidget::ControlWidget(Control& control, QWidget* parent)
-    : QWidget(parent), control_(control), mouse_(control) {}
+ControlWidget::ControlWidget(Control& control, QWidget* parent) : QWidget(parent), control_(control) {}
 
 void ControlWidget::Update(Prop what) {
     if (what == Prop::Geometry) {
@@ -337,10 +320,20 @@ void ControlWidget::ApplyGeometry() {
 }
 
 void ControlWidget::mousePressEvent(QMouseEvent* event) {
-    mouse_.Press(*this, *event);
+    const std::int16_t button = ButtonCode(event->button());
+    if (button == 0) return;
+    event->accept();
+    control_.RaiseMouseDown(button, ShiftState(event->modifiers()), PixelsToTwips(event->position().x()),
+                            PixelsToTwips(event->position().y()));
 }
+
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
-    mouse_.Release(*this, *event);
+    const std::int16_t button = ButtonCode(event->button());
+    if (button == 0) return;
+    event->accept();
+    control_.RaiseMouseUp(button, ShiftState(event->modifiers()), PixelsToTwips(event->position().x()),
+                          PixelsToTwips(event->position().y()));
+    if (button == kLeftButton && rect().contains(event->position().toPoint())) control_.RaiseClick();
 }
 
 ControlWidget* CreateControlWidget(Control& control, QWidget* parent) {

@@ -12,25 +12,10 @@ namespace platform::qt {
 QColor ToQColor(Rgb rgb);
 // The font a label asks for; an empty face means the user-interface font.
 QFont ToQFont(const Font& font);
-// The visual-basic-style shift state of a mouse event: 1 Shift, 2 Ctrl, 4 Alt.
-std::int16_t ShiftState(Qt::KeyboardModifiers modifiers);
-// 1 left, 2 right, 4 middle; 0 for buttons the program does not know.
-std::int16_t ButtonCode(Qt::MouseButton button);
 
-// Feeds a widget's presses and releases to a control as the program expects
-// them: MouseDown, MouseUp in twips relative to the control, and Click after a
-// left-button release over the control.
-class MouseForwarder {
-  public:
-    explicit MouseForwarder(Control& control) : control_(control) {}
-    void Press(QWidget& widget, QMouseEvent& event);
-    void Release(QWidget& widget, QMouseEvent& event);
-
-  private:
-    Control& control_;
-};
-
-// Base of the widgets drawn by the backend.
+// Base of the widgets drawn by the backend. Presses and releases reach the control as
+// the program expects them: MouseDown and MouseUp in twips relative to the control, and
+// Click after a left-button release over the control.
 class ControlWidget : public QWidget {
   public:
     ControlWidget(Control& control, QWidget* parent);
@@ -45,7 +30,6 @@ class ControlWidget : public QWidget {
 
   private:
     Control& control_;
-    MouseForwarder mouse_;
 };
 
 // Creates the widget that draws a control of kind Label, Image, Shape, Line or PictureBox.
