@@ -55,17 +55,17 @@ class QtBackend final : public Backend {
     QtBackend(int& argc, char** argv) {
         // The global hot key and the window manager's states are X11's: in a Wayland session the
         // program runs through XWayland.
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+        SetForThisProgram("QT_QPA_PLATFORM", "xcb");
         // Chromium refuses to run its sandbox as root; only then is it switched off.
         if (geteuid() == 0) {
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+            SetForThisProgram("QTWEBENGINE_DISABLE_SANDBOX", "1");
             std::fputs("lumora: running as root: the web engine's sandbox is switched off\n", stderr);
         }
         // The web view draws through Qt Quick. With Quick's OpenGL renderer it would make the whole
         // window an OpenGL composition, redone in full for every step of the ticker strip (a
         // quarter of a core under Mesa's software renderer, against 3 % with plain pixels).
         // Pages are drawn in software by the engine anyway on machines without a GPU.
-        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+        SetForThisProgram("QT_QUICK_BACKEND", "software");
         // Qt WebEngine needs shared OpenGL contexts, asked for before the application exists.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc, argv);
@@ -118,9 +118,15 @@ class QtBackend final : public Backend {
     }
 
     void ShellOpen(std::string_view target) override {
+        QProcess opener;
+        opener.setProgram(QStringLiteral("xdg-open"));
         // An argument, never a command line: the address cannot become a command.
-        QProcess::startDetached(QStringLiteral("xdg-open"),
-                                {QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size()))});
+        opener.setArguments({QString::fromUtf8(target.data(), static_cast<qsizetype>(target.size()))});
+        // The desktop's programs get the environment this program was given, not its own settings.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : ownSettings_) environment.remove(QString::fromLatin1(name));
+        opener.setProcessEnvironment(environment);
+        opener.startDetached();
     }
 
     void DiagnosticLine(std::string_view line) override {
@@ -189,6 +195,13 @@ class QtBackend final : public Backend {
     }
 
   private:
+    // Sets a variable of the environment unless the user set it; children do not inherit it.
+    void SetForThisProgram(const char* name, const char* value) {
+        if (qEnvironmentVariableIsSet(name)) return;
+        qputenv(name, value);
+        ownSettings_.push_back(name);
+    }
+
     FormWindow* WindowOf(const Form& form) const {
         for (const auto& window : windows_) {
             if (&window->form() == &form) return window.get();
@@ -196,6 +209,7 @@ class QtBackend final : public Backend {
         return nullptr;
     }
 
+    std::vector<const char*> ownSettings_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;
     QElapsedTimer cursorRead_;

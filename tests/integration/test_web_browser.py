@@ -126,12 +126,16 @@ class WebEngineMissingTest(unittest.TestCase):
     def test_missing_engine_shows_the_message_opens_the_download_page_and_ends(self):
         folder = Path(tempfile.mkdtemp(prefix="lumora-noweb-"))
         self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
-        # A desktop handler that only writes down what it was given, one argument a line.
+        # A desktop handler that only writes down what it was given: its arguments, one a line,
+        # and whether it inherited the player's own choice of Qt Quick renderer.
         opened = folder / "opened.txt"
+        inherited = folder / "environment.txt"
         handler = folder / "bin" / "xdg-open"
         handler.parent.mkdir()
-        handler.write_text(f'#!/bin/sh\nfor a in "$@"; do printf "%s\\n" "$a" >> "{opened}"; done\n')
+        handler.write_text(f'#!/bin/sh\nprintf "%s\\n" "${{QT_QUICK_BACKEND-unset}}" > "{inherited}"\n'
+                           f'for a in "$@"; do printf "%s\\n" "$a" >> "{opened}"; done\n')
         handler.chmod(0o755)
+        self.assertNotIn("QT_QUICK_BACKEND", os.environ, "the test needs the variable unset")
         env = {"QTWEBENGINEPROCESS_PATH": str(folder / "missing" / "QtWebEngineProcess"),
                "PATH": f"{handler.parent}{os.pathsep}{os.environ['PATH']}"}
 
@@ -152,6 +156,7 @@ class WebEngineMissingTest(unittest.TestCase):
             self.assertEqual(program.wait_exit(15), 1)
             harness.wait_for(opened.exists, 10, "the desktop handler to be started")
             self.assertEqual(opened.read_text().splitlines(), [SERVER + "/soft/3336.htm"])
+            self.assertEqual(inherited.read_text().strip(), "unset")
 
 
 class SandboxNoticeTest(unittest.TestCase):
