@@ -29,7 +29,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=9
+steps=10
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
@@ -220,8 +220,11 @@ installed_package_starts() {
 
 if command -v clang++ >/dev/null; then
     stage "fuzz: M3U reader and importer (libFuzzer, ${LUMORA_FUZZ_SECONDS:-60} s)" fuzz_m3u
+    stage "fuzz: channel-list loader (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
+        "$repo/scripts/fuzz-catalogue.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-catalogue"
 else
     skip "fuzz: M3U reader and importer" "no clang++"
+    skip "fuzz: channel-list loader" "no clang++"
 fi
 if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
     stage "package: .deb into a scratch root, started once" installed_package_starts

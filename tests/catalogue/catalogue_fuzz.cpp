@@ -1,0 +1,22 @@
+// libFuzzer target: any bytes as a channel list. The loader must never crash,
+// and what it accepts must keep the promises the browsing code relies on.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "catalogue/catalogue.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    lumora::Catalogue catalogue;
+    const lumora::LoadReport report =
+        lumora::ReadCatalogueBytes(std::string_view(reinterpret_cast<const char*>(data), size), catalogue);
+    if (report.outcome == lumora::LoadOutcome::Ok) {
+        for (std::int16_t start : catalogue.CategoryStart) {
+            if (start < 0 || start > 1000) std::abort();
+        }
+        if (catalogue.filledRows < 0 || catalogue.filledRows > lumora::kCatalogueRows) std::abort();
+    } else if (report.outcome == lumora::LoadOutcome::Fatal && report.reason.empty()) {
+        std::abort();  // a failure the user is not told the cause of
+    }
+    return 0;
+}
