@@ -134,6 +134,8 @@ std::vector<std::pair<const char*, const char*>> CoreOptions() {
         // Stay alive without a file; at the end of a file let go of it (the status says stopped).
         {"idle", "yes"},
         {"keep-open", "no"},
+        // Keep the video output between channels, so a zap does not build it again (10 ms and more).
+        {"force-window", "yes"},
         {"vo", "libmpv"},
         {"keepaspect", "yes"},
         {"volume", "50"},
