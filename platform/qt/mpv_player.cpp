@@ -17,22 +17,11 @@
 
 #include <mpv/client.h>
 
-#include <QBoxLayout>
-#include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QHideEvent>
-#include <QKeySequence>
-#include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPointer>
-#include <QPolygonF>
 #include <QScreen>
-#include <QShortcut>
 #include <QSignalBlocker>
-#include <QSlider>
 #include <QTimer>
-#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -50,6 +39,7 @@
 #include "platform/backend.h"
 #include "platform/qt/mpv_status.h"
 #include "platform/qt/mpv_video.h"
+#include "platform/qt/mpv_widgets.h"
 #include "platform/qt/qt_hosted.h"
 
 namespace platform::qt {
@@ -58,7 +48,6 @@ namespace {
 constexpr int kVolumeAtStart = 50;
 // A stream that sends nothing usable for this long is given up as timed out.
 constexpr int kNothingArrivesMs = 15000;
-constexpr int kControlBarHeight = 26;
 
 // Reply ids: one per observed property, and kLoadReplyBase + n for the n-th load.
 enum ReplyId : std::uint64_t {
@@ -182,184 +171,6 @@ bool IsPlayableAddress(std::string_view address) {
     std::transform(scheme.begin(), scheme.end(), scheme.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
-}
-
-// --- widgets -------------------------------------------------------------------------------------
-
-// What the backend places in the window: the picture and the bar, or, while the player is in full
-// screen, an empty black frame.
-class HostFrame final : public QWidget {
-  public:
-    std::function<void()> hidden;
-    HostFrame() {
-        setAutoFillBackground(true);
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        setContextMenuPolicy(Qt::PreventContextMenu);
-    }
-
-  protected:
-    void hideEvent(QHideEvent* event) override {
-        QWidget::hideEvent(event);
-        if (hidden) hidden();
-    }
-};
-
-// The player alone on the whole screen; Esc or a close request from the window manager leaves.
-class FullScreenWindow final : public QWidget {
-  public:
-    std::function<void()> leave;
-    FullScreenWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-        setWindowTitle("Lumora");
-        setAutoFillBackground(true);
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        escape->setContext(Qt::WindowShortcut);
-        QObject::connect(escape, &QShortcut::activated, this, [this] {
-            if (leave) leave();
-        });
-    }
-
-  protected:
-    // Accepted: Qt's own quit closes every window and gives up if one refuses.
-    void closeEvent(QCloseEvent* event) override {
-        if (leave) leave();
-        QWidget::closeEvent(event);
-    }
-};
-
-enum class Glyph { Play, Stop, Sound, Muted };
-
-// The bar's symbols, drawn light on the dark bar (the style's own media icons are dark).
-QIcon BarIcon(Glyph glyph) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(225, 225, 225);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(ink);
-    switch (glyph) {
-        case Glyph::Play:
-            painter.drawPolygon(QPolygonF({{4, 2.5}, {13.5, 8}, {4, 13.5}}));
-            break;
-        case Glyph::Stop:
-            painter.drawRect(QRectF(3.5, 3.5, 9, 9));
-            break;
-        case Glyph::Sound:
-        case Glyph::Muted: {
-            painter.drawPolygon(
-                QPolygonF({{1.5, 5.5}, {4.5, 5.5}, {8.5, 2}, {8.5, 14}, {4.5, 10.5}, {1.5, 10.5}}));
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(ink, 1.4, Qt::SolidLine, Qt::RoundCap));
-            if (glyph == Glyph::Sound) {
-                painter.drawArc(QRectF(6, 5, 5, 6), -60 * 16, 120 * 16);
-                painter.drawArc(QRectF(5, 2.5, 9, 11), -60 * 16, 120 * 16);
-            } else {
-                painter.drawLine(QPointF(10.5, 5.5), QPointF(14.5, 10.5));
-                painter.drawLine(QPointF(14.5, 5.5), QPointF(10.5, 10.5));
-            }
-            break;
-        }
-    }
-    return QIcon(pixmap);
-}
-
-// The picture with the control bar below it (play, stop, mute, volume and the status line).
-class PlayerView final : public QWidget {
-  public:
-    PlayerView(mpv_handle* mpv, QWidget* parent) : QWidget(parent) {
-        setContextMenuPolicy(Qt::PreventContextMenu);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        video = new MpvVideoWindow(mpv);
-        layout->addWidget(QWidget::createWindowContainer(video, this), 1);  // takes the window
-        bar = new QWidget(this);
-        layout->addWidget(bar);
-        BuildBar();
-    }
-
-    MpvVideoWindow* video;
-    QWidget* bar;
-    QToolButton* playButton = nullptr;
-    QToolButton* stopButton = nullptr;
-    QToolButton* muteButton = nullptr;
-    QSlider* volumeSlider = nullptr;
-    QLabel* status = nullptr;
-
-    void ShowMuted(bool muted) { muteButton->setIcon(BarIcon(muted ? Glyph::Muted : Glyph::Sound)); }
-
-  private:
-    void BuildBar() {
-        bar->setFixedHeight(kControlBarHeight);
-        bar->setAutoFillBackground(true);
-        QPalette dark = bar->palette();
-        dark.setColor(QPalette::Window, QColor(32, 32, 32));
-        dark.setColor(QPalette::WindowText, QColor(220, 220, 220));
-        dark.setColor(QPalette::Button, QColor(48, 48, 48));
-        dark.setColor(QPalette::ButtonText, QColor(220, 220, 220));
-        bar->setPalette(dark);
-        bar->setContextMenuPolicy(Qt::PreventContextMenu);
-
-        auto button = [this](Glyph glyph, const char* tip) {
-            auto* b = new QToolButton(bar);
-            b->setIcon(BarIcon(glyph));
-            b->setToolTip(QString::fromUtf8(tip));
-            b->setAutoRaise(true);
-            b->setFocusPolicy(Qt::NoFocus);
-            return b;
-        };
-        playButton = button(Glyph::Play, "播放");
-        stopButton = button(Glyph::Stop, "停止");
-        muteButton = button(Glyph::Sound, "静音");
-        muteButton->setCheckable(true);
-        volumeSlider = new QSlider(Qt::Horizontal, bar);
-        volumeSlider->setRange(0, 100);
-        volumeSlider->setFixedWidth(70);
-        volumeSlider->setToolTip(QString::fromUtf8("音量"));
-        volumeSlider->setFocusPolicy(Qt::NoFocus);
-        status = new QLabel(bar);
-        // Long texts must not widen the player: the label takes what is left.
-        status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-        auto* row = new QHBoxLayout(bar);
-        row->setContentsMargins(2, 1, 6, 1);
-        row->setSpacing(2);
-        row->addWidget(playButton);
-        row->addWidget(stopButton);
-        row->addWidget(muteButton);
-        row->addWidget(volumeSlider);
-        row->addSpacing(8);
-        row->addWidget(status, 1);
-    }
-};
-
-std::int16_t ButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return kLeftButton;
-        case Qt::RightButton:
-            return kRightButton;
-        case Qt::MiddleButton:
-            return kMiddleButton;
-        default:
-            return 0;
-    }
-}
-
-std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    std::int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= 1;
-    if (modifiers & Qt::ControlModifier) shift |= 2;
-    if (modifiers & Qt::AltModifier) shift |= 4;
-    return shift;
 }
 
 // --- the control ---------------------------------------------------------------------------------
