@@ -29,7 +29,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=10
+steps=11
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
@@ -225,6 +225,12 @@ if command -v clang++ >/dev/null; then
 else
     skip "fuzz: M3U reader and importer" "no clang++"
     skip "fuzz: channel-list loader" "no clang++"
+fi
+if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
+    stage "bench: zap, smoke run (click to first frame vs an idle mpv)" \
+        env LUMORA_BUILD_DIR="$qt_dir" python3 "$repo/bench/zap" --smoke
+else
+    skip "bench: zap smoke run" "no build or no test environment"
 fi
 if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
     stage "package: .deb into a scratch root, started once" installed_package_starts

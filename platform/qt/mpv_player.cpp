@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/stream_address.h"
 #include "platform/backend.h"
 #include "platform/qt/mpv_status.h"
 #include "platform/qt/mpv_video.h"
@@ -231,6 +232,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     QPointer<FullScreenWindow> fullScreenWindow_;
 
     std::string url_;
+    std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
     std::string uiMode_ = "full";
     int volume_ = kVolumeAtStart;
     bool fullScreen_ = false;
@@ -262,6 +264,10 @@ MpvPlayer::MpvPlayer(std::string name) : MediaPlayer(std::move(name)), mpv_(Crea
     QObject::connect(watchdog_, &QTimer::timeout, events_.get(),
                      [this] { EndPlayback(PlayerStatus::TimedOut); });
     BuildWidgets();
+    if (char* agent = mpv_get_property_string(mpv_.get(), "user-agent")) {
+        defaultUserAgent_ = agent;
+        mpv_free(agent);
+    }
     mpv_set_wakeup_callback(mpv_.get(), &MpvPlayer::Wakeup, this);
     Wakeup(this);  // what mpv queued before the callback was there
 }
@@ -430,13 +436,19 @@ void MpvPlayer::Load() {
     cachePercent_ = 0;
     failedWith_ = 0;
     loadLog_.Clear();
-    if (!IsPlayableAddress(url_)) {
+    // The address may carry the header fields its server wants after a "|".
+    const lumora::StreamAddress stream = lumora::SplitStreamAddress(url_);
+    if (!IsPlayableAddress(stream.url)) {
         EndPlayback(PlayerStatus::UnsupportedAddress);
         return;
     }
+    // Set on every load, so one channel's header fields never reach the next.
+    const std::string& userAgent = stream.userAgent.empty() ? defaultUserAgent_ : stream.userAgent;
+    mpv_set_property_string(mpv_.get(), "user-agent", userAgent.c_str());
+    mpv_set_property_string(mpv_.get(), "referrer", stream.referrer.c_str());
     sinceLoad_.start();
-    Trace("load " + url_);
-    Command({"loadfile", url_.c_str(), "replace"}, kLoadReplyBase + loadGeneration_);
+    Trace("load " + stream.url);
+    Command({"loadfile", stream.url.c_str(), "replace"}, kLoadReplyBase + loadGeneration_);
     ShowStatus(PlayerStatus::Connecting);
     RestartWatchdog();
 }

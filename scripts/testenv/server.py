@@ -97,6 +97,7 @@ class Handler(BaseHTTPRequestHandler):
             "method": self.command,
             "path": self.path,
             "user_agent": self.headers.get("User-Agent", ""),
+            "referer": self.headers.get("Referer", ""),
             "range": self.headers.get("Range"),
         }
         with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as f:

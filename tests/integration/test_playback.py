@@ -20,7 +20,7 @@ from harness import MAIN_WINDOW_SIZE, Program
 TRACE_ENV = {"LUMORA_PLAYER_TRACE": "1"}
 
 # Rows of category 0, in label order; category 1 bounds it, and the end mark follows.
-HLS, MP4, LONG_CLIP, MISSING, REFUSED, GARBAGE, SILENT, MP3, PAGE = range(9)
+HLS, MP4, LONG_CLIP, MISSING, REFUSED, GARBAGE, SILENT, MP3, PAGE, WITH_HEADERS = range(10)
 
 
 def catalogue_rows(server, long_clip_url):
@@ -35,6 +35,8 @@ def catalogue_rows(server, long_clip_url):
         ("0", "不答", media + "hang.mp4", "M"),
         ("0", "广播", media + "tone.mp3", "M"),
         ("0", "网页", server + "/index.htm", "F"),
+        ("0", "头部", media + "clip.mp4?headers|User-Agent=LumoraTest/1%20(X11)&Referer=http://127.0.0.1:8765/ref",
+         "M"),
         ("1", "其他", media + "clip.mp4", "M"),
         ("2", "end", "", "F"),
     ]
@@ -238,6 +240,21 @@ class PlaybackTest(unittest.TestCase):
                 request = log.wait_request(path, 10, since_request)
                 self.assertIn("libmpv", request["user_agent"], "the stream was not fetched by the player")
                 self.assertPicture(s.picture_colours(f"playback-{name}"), name)
+
+    def test_header_fields_of_an_address_reach_the_server_for_that_channel_only(self):
+        s = self.session
+        log = harness.ServerLog()
+        since_request = log.mark()
+        s.trace.wait(r"playing", 15, s.open_channel(WITH_HEADERS))
+        request = log.wait_request("/media/clip.mp4", 10, since_request)
+        self.assertEqual(request["user_agent"], "LumoraTest/1 (X11)")
+        self.assertEqual(request["referer"], "http://127.0.0.1:8765/ref")
+
+        since_request = log.mark()
+        s.trace.wait(r"playing", 15, s.open_channel(MP4))
+        request = log.wait_request("/media/clip.mp4", 10, since_request)
+        self.assertIn("libmpv", request["user_agent"])
+        self.assertEqual(request["referer"], "")
 
     def test_full_screen_fills_the_screen_and_escape_brings_the_window_back(self):
         s = self.session
