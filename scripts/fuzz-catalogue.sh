@@ -11,7 +11,7 @@ seconds=${1:-30}
 work=${2:-$repo/build-fuzz-catalogue}
 mkdir -p "$work/corpus" "$work/crashes"
 
-sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp tests/catalogue/catalogue_fuzz.cpp)
+sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
 binary=$work/catalogue_fuzz
 newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h | head -n 1)
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then

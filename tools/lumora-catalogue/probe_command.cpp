@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/file_url.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/captions.h"
@@ -75,23 +76,6 @@ std::string Shortest(double value) {
 
 std::string_view VerdictName(Verdict verdict) {
     return verdict == Verdict::Alive ? "alive" : verdict == Verdict::Dead ? "dead" : "skipped";
-}
-
-// The same file URL the player makes of its site folder.
-std::string FileUrl(const std::filesystem::path& path) {
-    std::string url = "file://";
-    for (unsigned char c : path.string()) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-        if (plain) {
-            url += static_cast<char>(c);
-        } else {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            url += escaped;
-        }
-    }
-    return url;
 }
 
 std::string Parse(std::span<const std::string_view> args, Arguments& out) {
