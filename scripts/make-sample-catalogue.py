@@ -82,6 +82,18 @@ def page(title, path, note=""):
     return (note, title, DEMO + path, "F")
 
 
+# Media that ships with the program, so something plays on a machine without internet:
+# a 12 s picture-and-tone clip and a 60 s stepped-tone "radio", both generated with ffmpeg
+# (see site/media/README.txt).
+LOCAL_CLIP = ("示例短片", "本机示例视频，无需联网", "@SITE@/media/demo-clip.mp4", "M")
+LOCAL_RADIO = ("示例电台", "本机示例音频，无需联网", "@SITE@/media/demo-radio.mp3", "M")
+
+
+def local(entry):
+    title, note, address, kind = entry
+    return (note, title, address, kind)
+
+
 def games():
     rows = [
         page("贪吃蛇慢速", "snake.htm#slow"),
@@ -111,17 +123,17 @@ def categories():
     local_tv = [page("如何添加频道", "empty.htm#local-tv")]
     hktw_tv = [page("如何添加频道", "empty.htm#hktw-tv")]
     foreign_tv = [stream(k) for k in ("apple-16x9", "apple-4x3", "apple-fmp4", "apple-ts", "mux-bbb")]
-    films = [stream(k) for k in ("bbb-320", "bbb-480", "sintel", "sintel-1080", "tears", "mux-bbb")]
+    films = [local(LOCAL_CLIP)] + [stream(k) for k in ("bbb-320", "bbb-480", "sintel", "sintel-1080", "tears", "mux-bbb")]
     music = [page(title, f"music.htm#{key}") for key, title in TUNES]
     photos = [page(f"色彩写真{n}", f"art.htm#{n}") for n in range(1, 13)]
     clips = [stream(k) for k in ("sintel-trailer-480", "sintel-trailer-720", "bbb-320")]
     cn_radio = [page("如何添加电台", "empty.htm#cn-radio")]
     hktw_radio = [page("如何添加电台", "empty.htm#hktw-radio")]
-    world_radio = [radio(k) for k in RADIO]
+    world_radio = [local(LOCAL_RADIO)] + [radio(k) for k in RADIO]
     animations = [page(title, f"anim.htm#{key}") for key, title in ANIMATIONS]
     game_rows = games()
     recommended = (
-        [stream("apple-16x9"), stream("mux-bbb"), stream("bbb-480"), stream("sintel"), stream("tears"),
+        [local(LOCAL_CLIP), local(LOCAL_RADIO), stream("apple-16x9"), stream("mux-bbb"), stream("bbb-480"), stream("sintel"), stream("tears"),
          stream("sintel-trailer-720"), radio("groovesalad"), radio("secretagent"), radio("radioparadise")]
         + [page(title, f"music.htm#{key}") for key, title in TUNES[:2]]
         + [page(title, f"anim.htm#{key}") for key, title in ANIMATIONS[:4]]
