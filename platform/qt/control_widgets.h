@@ -10,6 +10,11 @@
 namespace platform::qt {
 
 QColor ToQColor(Rgb rgb);
+
+// Mouse buttons and modifier keys as the program's events report them:
+// buttons 1 left, 2 right, 4 middle (0 for others); shift 1, control 2, alt 4.
+std::int16_t ButtonCode(Qt::MouseButton button);
+std::int16_t ShiftState(Qt::KeyboardModifiers modifiers);
 // The font a label asks for; an empty face means the user-interface font.
 QFont ToQFont(const Font& font);
 

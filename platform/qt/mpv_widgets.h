@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/qt/control_widgets.h"
 #include "platform/qt/mpv_video.h"
 #include "platform/ui.h"
 
@@ -180,26 +181,5 @@ class PlayerView final : public QWidget {
         row->addWidget(status, 1);
     }
 };
-
-inline std::int16_t ButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return kLeftButton;
-        case Qt::RightButton:
-            return kRightButton;
-        case Qt::MiddleButton:
-            return kMiddleButton;
-        default:
-            return 0;
-    }
-}
-
-inline std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    std::int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= 1;
-    if (modifiers & Qt::ControlModifier) shift |= 2;
-    if (modifiers & Qt::AltModifier) shift |= 4;
-    return shift;
-}
 
 }  // namespace platform::qt
