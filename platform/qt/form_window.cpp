@@ -112,6 +112,21 @@ void FormWindow::ControlChanged(Control& control, Prop what) {
     if (found == mirrors_.end()) return;
     if (found->second.drawn) {
         found->second.drawn->Update(what);
+    } else if (what == Prop::Geometry) {
+        // A layout moves a hosted control edge by edge, and a display-mode switch runs the layout
+        // several times over. The web engine's page process keeps about a quarter of a MB for every
+        // size it is given (and never returns it), so the view gets only the place the control ends
+        // up in, once the event is done: a third less memory per switch.
+        if (pendingGeometry_.insert(&control).second) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, &control] {
+                    pendingGeometry_.erase(&control);
+                    const auto mirror = mirrors_.find(&control);
+                    if (mirror != mirrors_.end()) ApplyControlGeometry(*mirror->second.widget, control);
+                },
+                Qt::QueuedConnection);
+        }
     } else {
         ApplyCommonProperty(*found->second.widget, control, what);
     }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/form.h"
 #include "platform/ui.h"
@@ -71,6 +72,8 @@ class FormWindow final : public QWidget,
     };
     std::unordered_map<const Control*, Mirror> mirrors_;
     std::unordered_map<Timer*, QTimer*> timers_;
+    // Hosted controls whose new place waits for the end of the current event.
+    std::unordered_set<const Control*> pendingGeometry_;
     bool shownOnce_ = false;
     bool sizingBorder_ = false;
     bool keepAbove_ = false;

@@ -51,6 +51,11 @@ def drag(wid, start, offset, button=1):
     harness.run_tool("xdotool", "mouseup", str(button), check=True)
 
 
+def compact_mode_switch(geo):
+    """imgSwitch in the compact layout: W - 810 twips from the client area's left, 1 pixel down."""
+    return (SIZING_BORDER + round((geo.width * 15 - 810) / 15) + 8, SIZING_BORDER + 1 + 8)
+
+
 def net_wm_state(wid):
     return set(re.findall(r"_NET_WM_STATE_\w+", harness.window_property(wid, "_NET_WM_STATE")))
 
@@ -204,10 +209,6 @@ class FloatingWindowTest(unittest.TestCase):
     def setUpClass(cls):
         harness.require_environment()
 
-    def compact_mode_switch(self, geo):
-        """imgSwitch in the compact layout: W - 810 twips from the client area's left, 1 pixel down."""
-        return (SIZING_BORDER + round((geo.width * 15 - 810) / 15) + 8, SIZING_BORDER + 1 + 8)
-
     def test_floating_window_is_above_others_resizable_and_the_same_x_window(self):
         window = start(self)
         # Where the user dragged the full window is where it comes back to.
@@ -226,7 +227,7 @@ class FloatingWindowTest(unittest.TestCase):
         drag(window.wid, (floating.width - 2, floating.height - 2), (60, 40))
         window.wait_geometry(lambda g: g.size == (480, 360), "the window to take the dragged size")
 
-        click(window.wid, self.compact_mode_switch(window.geometry()))
+        click(window.wid, compact_mode_switch(window.geometry()))
         back = window.wait_geometry(lambda g: g.size == MAIN_WINDOW_SIZE, "the full window again")
         self.assertEqual((back.x, back.y), (full.x, full.y))
         harness.wait_for(lambda: "_NET_WM_STATE_ABOVE" not in net_wm_state(window.wid), 10,
