@@ -20,7 +20,8 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-idle.XXXXXX")
 pid=
 finish() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    # The player ends by the signal: its status says nothing about the measurement.
+    if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
     private_display_stop
     rm -rf "$work"
 }
@@ -75,11 +76,17 @@ wait_for() {
 
 # A crop of the ticker strip, to tell whether it moves.
 strip() { import -window "$wid" -crop 440x14+140+382 +repage "$work/$1.png"; }
+# The text spends up to about 3 s hidden behind the box at the strip's left end before it
+# comes round again, so the strip is watched for 4 s before it counts as still.
 strip_moves() {
+    local i
     strip a
-    sleep 0.3
-    strip b
-    [[ $(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true) != 0 ]]
+    for i in $(seq 20); do
+        sleep 0.2
+        strip b
+        [[ $(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1 || true) != 0 ]] && return 0
+    done
+    return 1
 }
 
 "$exe" >"$work/stdout.txt" 2>"$work/stderr.txt" &

@@ -5,6 +5,7 @@
 #
 #   scripts/install-deps.sh runtime+build   compile and run the player
 #   scripts/install-deps.sh test            the above plus the test tools
+#   scripts/install-deps.sh bench           the above plus VLC, for scripts/bench.sh
 set -euo pipefail
 
 RUNTIME_BUILD=(
@@ -21,9 +22,11 @@ TEST=(
     clang libclang-rt-14-dev hyperfine mpv
     appstream desktop-file-utils dpkg-dev
 )
+# The other player the benchmarks compare with (mpv is already among the test tools).
+BENCH=(vlc)
 
 usage() {
-    echo "usage: $0 runtime+build|test" >&2
+    echo "usage: $0 runtime+build|test|bench" >&2
     exit 2
 }
 
@@ -31,6 +34,7 @@ usage() {
 case "$1" in
     runtime+build) wanted=("${RUNTIME_BUILD[@]}") ;;
     test) wanted=("${RUNTIME_BUILD[@]}" "${TEST[@]}") ;;
+    bench) wanted=("${RUNTIME_BUILD[@]}" "${TEST[@]}" "${BENCH[@]}") ;;
     *) usage ;;
 esac
 

@@ -29,7 +29,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=11
+steps=12
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
@@ -225,6 +225,18 @@ if command -v clang++ >/dev/null; then
 else
     skip "fuzz: M3U reader and importer" "no clang++"
     skip "fuzz: channel-list loader" "no clang++"
+fi
+# A short soak: one run of the program through channel switches over good and bad
+# streams, boss-key presses, mode switches and service pages (scripts/bench.sh runs
+# the full one). A failure prints the seed that replays it (LUMORA_SOAK_SEED).
+short_soak() {
+    LUMORA_BUILD_DIR=$qt_dir python3 "$repo/tests/integration/soak.py" --switches 60 --boss 20 --modes 20 \
+        --services 10 --json "$logs/soak.json"
+}
+if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
+    stage "soak, short (60 switches, 20 boss keys, 20 mode switches, 10 pages)" short_soak
+else
+    skip "soak, short" "no build or no test environment"
 fi
 if [[ $built_qt -eq 1 && $env_started -eq 1 ]]; then
     stage "bench: zap, smoke run (click to first frame vs an idle mpv)" \
