@@ -15,6 +15,7 @@
 //   ignored, so a late "stopped" or "failed" cannot overwrite the new channel.
 #include "platform/qt/mpv_player.h"
 
+#include <malloc.h>
 #include <mpv/client.h>
 
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ namespace {
 constexpr int kVolumeAtStart = 50;
 // A stream that sends nothing usable for this long is given up as timed out.
 constexpr int kNothingArrivesMs = 15000;
+constexpr int kTrimAfterEndMs = 3000;  // how long a channel must play before memory is trimmed
 
 // Reply ids: one per observed property, and kLoadReplyBase + n for the n-th load.
 enum ReplyId : std::uint64_t {
@@ -225,6 +227,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     std::unique_ptr<QObject> events_ = std::make_unique<QObject>();
     std::atomic<bool> drainQueued_{false};
     QTimer* watchdog_ = nullptr;
+    QTimer* trimTimer_ = nullptr;
 
     // Qt may delete the host with the window before we go; the full-screen window is ours.
     QPointer<HostFrame> host_;
@@ -263,6 +266,14 @@ MpvPlayer::MpvPlayer(std::string name) : MediaPlayer(std::move(name)), mpv_(Crea
     // Armed while a channel connects or stalls, stopped by every picture, sound or end.
     QObject::connect(watchdog_, &QTimer::timeout, events_.get(),
                      [this] { EndPlayback(PlayerStatus::TimedOut); });
+    // A stream's decoders and buffers are freed when it ends, but the heap keeps their pages, so
+    // the program would keep the high-water mark of every channel watched. They go back to the
+    // system once the user has stayed on a channel for a while: trimming at once, in the middle
+    // of a switch, made the next channel's first picture 10 ms later.
+    trimTimer_ = new QTimer(events_.get());
+    trimTimer_->setSingleShot(true);
+    trimTimer_->setInterval(kTrimAfterEndMs);
+    QObject::connect(trimTimer_, &QTimer::timeout, events_.get(), [] { malloc_trim(0); });
     BuildWidgets();
     if (char* agent = mpv_get_property_string(mpv_.get(), "user-agent")) {
         defaultUserAgent_ = agent;
@@ -495,6 +506,7 @@ void MpvPlayer::HandleEvent(const mpv_event& event) {
             break;
         case MPV_EVENT_END_FILE:
             OnEndFile(*static_cast<const mpv_event_end_file*>(event.data));
+            trimTimer_->start();
             break;
         case MPV_EVENT_PROPERTY_CHANGE:
             OnPropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
