@@ -41,6 +41,8 @@ from test_window import CLOSE, MODE_SWITCH, compact_mode_switch  # noqa: E402
 
 ANSWER_LIMIT = 1.0  # seconds from a click to the program's answer
 GROWTH_LIMIT_MB = 20
+SETTLE_SECONDS = 4  # the player trims its heap 3 s after a stream ends
+SETTLE_CHANNEL = 1  # the MP4
 TICKER_STRIP = (140, 382, 440, 14)  # x, y, width, height in the full window
 
 
@@ -273,6 +275,19 @@ class Soak:
 
         harness.wait_for(page_requested, 15, "the service page to be requested")
 
+    def settle(self):
+        """Puts the program in the same state for each memory figure that is compared: playing
+        the MP4 channel, for long enough that the player has given back what the channel
+        before it freed."""
+        if not self.shown_category:
+            click(self.main, category_point(0))
+            self.shown_category = True
+            time.sleep(1)
+        since = self.trace.mark()
+        click(self.main, channel_point(SETTLE_CHANNEL))
+        self.trace.wait(r"playing", 20, since)
+        time.sleep(SETTLE_SECONDS)
+
     def close(self):
         click(self.main, CLOSE)
         status = self.program.wait_exit(20)
@@ -300,7 +315,9 @@ def main(argv):
                ["service"] * args.services)
     chooser = random.Random(args.seed)
     chooser.shuffle(actions)
-    warm_up = max(10, len(actions) // 10)
+    # Long enough for every kind of action and channel to have come round a few times: what
+    # the first plays of each kind allocate is kept for the next, and is no leak.
+    warm_up = min(len(actions), max(40, len(actions) // 10))
     print(f"soak: seed {args.seed} (LUMORA_SOAK_SEED={args.seed} replays it), {len(actions)} actions, "
           f"the first {warm_up} as warm-up", flush=True)
 
@@ -320,7 +337,9 @@ def main(argv):
                     run[action]()
                     done[action] += 1
                     soak.alive()
-                    if i + 1 == warm_up or (i + 1) % 25 == 0 or i + 1 == len(actions):
+                    if i + 1 in (warm_up, len(actions)):
+                        soak.settle()
+                    if i + 1 in (warm_up, len(actions)) or (i + 1) % 25 == 0:
                         memory.append((i + 1, *memory_mb(soak.program.pid), memory_of([soak.program.pid])[0]))
                     if (i + 1) % 40 == 0 or i + 1 == len(actions):
                         ticker_checks += 1
@@ -355,7 +374,7 @@ def main(argv):
     late = [(what, round(s, 3)) for what, s in soak.answers if s > ANSWER_LIMIT]
     if late:
         failures.append(f"{len(late)} clicks answered later than {ANSWER_LIMIT} s: {late[:5]}")
-    baseline = next((m for m in memory if m[0] >= warm_up), None)
+    baseline = next((m for m in memory if m[0] == warm_up), None)
     growth = memory[-1][3] - baseline[3] if baseline and memory else None
     total_growth = memory[-1][1] - baseline[1] if baseline and memory else None
     if total_growth is not None and total_growth >= GROWTH_LIMIT_MB:
