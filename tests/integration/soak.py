@@ -204,7 +204,8 @@ class Soak:
 
     def switch_channel(self):
         if not self.shown_category:
-            # The labels appear one by one after the category click: wait until the first answers.
+            # The labels appear one by one after this click; a click that meets one still on its
+            # way is made again below.
             click(self.main, category_point(0))
             self.shown_category = True
         k = self.random.randrange(len(self.channels))
