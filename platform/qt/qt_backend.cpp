@@ -56,8 +56,8 @@ class QtBackend final : public Backend {
     QtBackend(int& argc, char** argv) {
         // Before any thread starts: the player's decoder and demuxer threads would each get a
         // heap arena of their own, and memory freed in them after a channel switch rarely goes back
-        // to the system, so the program grew by about 100 MB over a hundred switches. Two arenas
-        // keep it to a few MB, at no cost to playback that we could measure.
+        // to the system, so the program grew by about 110 MB over 150 switches. Two arenas keep
+        // it to about 15 MB, at no cost to playback or zapping that we could measure.
         mallopt(M_ARENA_MAX, 2);
         // The global hot key and the window manager's states are X11's: in a Wayland session the
         // program runs through XWayland.
