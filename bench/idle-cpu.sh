@@ -20,8 +20,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-idle.XXXXXX")
 pid=
 finish() {
-    # The player ends by the signal: its status says nothing about the measurement.
-    if [[ -n $pid ]] && kill "$pid" 2>/dev/null; then wait "$pid" 2>/dev/null || true; fi
+    stop_player
     private_display_stop
     rm -rf "$work"
 }
@@ -60,20 +59,6 @@ measure() {
     }'
 }
 
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$(($(date +%s%N) + limit * 1000000000))
-    until "$@"; do
-        if (($(date +%s%N) > deadline)) || ! kill -0 "$pid" 2>/dev/null; then
-            echo "idle-cpu.sh: gave up waiting for $what" >&2
-            tail -n 20 "$work/stderr.txt" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
-
 # A crop of the ticker strip, to tell whether it moves.
 strip() { import -window "$wid" -crop 440x14+140+382 +repage "$work/$1.png"; }
 # The text spends up to about 3 s hidden behind the box at the strip's left end before it
@@ -91,9 +76,11 @@ strip_moves() {
 
 "$exe" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
+player_pid=$pid
+player_log=$work/stderr.txt
 wid=
 find_window() { wid=$(main_window "$pid"); }
-wait_for 30 "the main window" find_window
+wait_for_player 30 "the main window" find_window
 sleep 5  # the notification page loads and the start settles
 
 moving_on=$(strip_moves && echo yes || echo no)

@@ -53,6 +53,31 @@ private_display_stop() {
 }
 
 # main_window PID: the id of the program's mapped 599 x 481 window captioned "Lumora", or nothing.
+# stop_player: ends the player ($player_pid) if it still runs. It ends by the signal, so its
+# status says nothing about the script's work and is not returned (callers run under set -e).
+stop_player() {
+    if [[ -n ${player_pid:-} ]] && kill "$player_pid" 2>/dev/null; then
+        wait "$player_pid" 2>/dev/null || true
+    fi
+}
+
+# wait_for_player SECONDS WHAT COMMAND...: polls COMMAND every 0.1 s until it succeeds. Gives
+# up, with the end of the player's standard error ($player_log), when the time is over or the
+# player ($player_pid) has ended.
+wait_for_player() {
+    local limit=$1 what=$2
+    shift 2
+    local deadline=$(($(date +%s%N) + limit * 1000000000))
+    until "$@"; do
+        if (($(date +%s%N) > deadline)) || ! kill -0 "$player_pid" 2>/dev/null; then
+            echo "$(basename "$0"): gave up waiting for $what; the player said:" >&2
+            tail -n 20 "$player_log" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+}
+
 main_window() {
     local wid
     for wid in $(xdotool search --all --pid "$1" --onlyvisible --name '^Lumora$' 2>/dev/null); do

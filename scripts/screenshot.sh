@@ -19,7 +19,7 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/lumora-shot.XXXXXX")
 pid=
 finish() {
-    [[ -n $pid ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+    stop_player
     private_display_stop
     rm -rf "$work"
 }
@@ -28,25 +28,12 @@ private_display_start
 
 "$exe" >"$work/stdout.txt" 2>"$work/stderr.txt" &
 pid=$!
-
-# wait_for SECONDS WHAT COMMAND...: polls COMMAND until it succeeds.
-wait_for() {
-    local limit=$1 what=$2
-    shift 2
-    local deadline=$(($(date +%s%N) + limit * 1000000000))
-    until "$@"; do
-        if (($(date +%s%N) > deadline)) || ! kill -0 "$pid" 2>/dev/null; then
-            echo "screenshot.sh: gave up waiting for $what; the player said:" >&2
-            tail -n 20 "$work/stderr.txt" >&2
-            exit 1
-        fi
-        sleep 0.1
-    done
-}
+player_pid=$pid
+player_log=$work/stderr.txt
 
 wid=
 find_window() { wid=$(main_window "$pid"); }
-wait_for 30 "the main window" find_window
+wait_for_player 30 "the main window" find_window
 
 # Colours of a rectangle of the window, one "r,g,b" a pixel.
 colours() {
@@ -55,8 +42,8 @@ colours() {
 }
 page_drawn() { colours 1x1+300+200 | grep -qv '^0,128,128$'; }
 ticker_in_view() { colours 10x12+200+382 | grep -qv '^0,128,128$'; }
-wait_for 30 "the notification page" page_drawn
-wait_for 30 "the ticker text" ticker_in_view
+wait_for_player 30 "the notification page" page_drawn
+wait_for_player 30 "the ticker text" ticker_in_view
 
 mkdir -p "$(dirname "$output")"
 import -window "$wid" "$output"

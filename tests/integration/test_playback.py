@@ -136,6 +136,23 @@ class PlayerTrace:
 
 
 
+def click_channel_until_taken(wid, trace, k, answer=r"load .*|error .*|stopped"):
+    """Clicks channel label k until the player answers; returns the trace mark before the click that
+    took. The labels appear one after another after a category click, so an early click may land
+    on a label that is not there yet."""
+
+    def taken():
+        since = trace.mark()
+        click(wid, channel_point(k))
+        try:
+            trace.wait(answer, 2, since)
+        except AssertionError:
+            return None
+        return (since,)
+
+    return harness.wait_for(taken, 20, f"channel {k} to open")[0]
+
+
 class Session:
     """The test build of the program beside a catalogue of local streams, with its player traced."""
 
@@ -167,21 +184,10 @@ class Session:
         return harness.wait_for(first, timeout, "the main window")
 
     def open_channel(self, k):
-        """Clicks channel label k of category 0 until the player takes its address; returns the trace mark
-        before the click that took. The labels appear one after another after a category click, so
-        an early click may land on a label that is not there yet."""
+        """Shows category 0 and clicks its channel label k until the player takes it; returns the trace
+        mark before the click that took."""
         click(self.main, category_point(0))
-
-        def opened():
-            since = self.trace.mark()
-            click(self.main, channel_point(k))
-            try:
-                self.trace.wait(r"load .*|error .*|stopped", 2, since)
-            except AssertionError:
-                return None
-            return (since,)
-
-        return harness.wait_for(opened, 20, f"channel {k} to open")[0]
+        return click_channel_until_taken(self.main, self.trace, k)
 
     def play(self, k):
         since = self.open_channel(k)
