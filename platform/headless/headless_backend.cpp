@@ -176,6 +176,13 @@ void HeadlessBackend::PopupMenu(Form&, MenuItem& menu) {
     log.push_back("popup " + menu.name());
 }
 
+Rect HeadlessBackend::WorkAreaTwips(const Form&) {
+    const Rect area = workAreaPixels.width > 0 && workAreaPixels.height > 0
+                          ? workAreaPixels
+                          : Rect{0, 0, screenPixels.width, screenPixels.height};
+    return {area.left * 15, area.top * 15, area.width * 15, area.height * 15};
+}
+
 Point HeadlessBackend::ScreenToClient(const Form& form, Point screen) {
     return {screen.x - TwipsToPixels(form.Left()), screen.y - TwipsToPixels(form.Top())};
 }
@@ -205,6 +212,12 @@ void HeadlessBackend::ClickControl(Control& control, std::int16_t button) {
     control.RaiseMouseDown(button, 0, 0, 0);
     control.RaiseMouseUp(button, 0, 0, 0);
     if (button == kLeftButton) control.RaiseClick();
+}
+
+void HeadlessBackend::DoubleClickControl(Control& control) {
+    ClickControl(control);
+    control.RaiseDblClick();
+    control.RaiseMouseUp(kLeftButton, 0, 0, 0);
 }
 
 void HeadlessBackend::ControlChanged(Control& control, Prop what) {

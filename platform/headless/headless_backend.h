@@ -79,7 +79,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void BeginSystemMove(Form& form) override;
     bool ReleaseCapture() override;
     void PopupMenu(Form& owner, MenuItem& menu) override;
-    Size ScreenSizeTwips() override { return {screenPixels.width * 15, screenPixels.height * 15}; }
+    Rect WorkAreaTwips(const Form& form) override;
     Point CursorPos() override { return cursor; }
     Point ScreenToClient(const Form& form, Point screen) override;
     std::filesystem::path ProgramFolder() override { return programFolder; }
@@ -96,6 +96,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey);
     // A mouse press, release and (left button) click on a control, as the toolkit raises them.
     static void ClickControl(Control& control, std::int16_t button = kLeftButton);
+    // A left double-click as the toolkit raises it: a click, then DblClick and a second release.
+    static void DoubleClickControl(Control& control);
 
     bool failMediaPlayer = false;
     bool failWebBrowser = false;
@@ -104,6 +106,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"
     Size screenPixels{1280, 1024};
+    // The free part of the screen; empty: the whole screen.
+    Rect workAreaPixels{};
     Point cursor{0, 0};
     std::filesystem::path programFolder{"."};
 

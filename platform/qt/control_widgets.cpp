@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "platform/qt/artwork.h"
+#include "platform/qt/screen_units.h"
 #include "platform/user32.h"
 
 namespace platform::qt {
@@ -17,10 +19,6 @@ namespace {
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::int32_t PixelsToTwips(double pixels) {
-    return static_cast<std::int32_t>(std::lround(pixels)) * 15;
 }
 
 class LabelWidget final : public ControlWidget {
@@ -40,7 +38,7 @@ class LabelWidget final : public ControlWidget {
                 Redraw();
                 break;
             case Prop::Geometry:
-                if (size() != QSize(TwipsToPixels(label_.Width()), TwipsToPixels(label_.Height()))) {
+                if (size() != ToPixels(label_).size()) {
                     layout_.reset();
                     picture_ = {};
                 }
@@ -106,7 +104,7 @@ class LabelWidget final : public ControlWidget {
         double y = 0;
         layout_->beginLayout();
         for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-            line.setLineWidth(TwipsToPixels(label_.Width()));
+            line.setLineWidth(ToPixels(label_.Width()));
             line.setPosition(QPointF(0, y));
             y += lineAdvance;
         }
@@ -218,8 +216,8 @@ class LineWidget final : public ControlWidget {
     }
 
   private:
-    QPoint P1() const { return {TwipsToPixels(line_.X1()), TwipsToPixels(line_.Y1())}; }
-    QPoint P2() const { return {TwipsToPixels(line_.X2()), TwipsToPixels(line_.Y2())}; }
+    QPoint P1() const { return {ToPixels(line_.X1()), ToPixels(line_.Y1())}; }
+    QPoint P2() const { return {ToPixels(line_.X2()), ToPixels(line_.Y2())}; }
     Line& line_;
 };
 
@@ -323,17 +321,31 @@ void ControlWidget::mousePressEvent(QMouseEvent* event) {
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     event->accept();
-    control_.RaiseMouseDown(button, ShiftState(event->modifiers()), PixelsToTwips(event->position().x()),
-                            PixelsToTwips(event->position().y()));
+    control_.RaiseMouseDown(button, ShiftState(event->modifiers()), ToTwips(event->position().x()),
+                            ToTwips(event->position().y()));
 }
 
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     event->accept();
-    control_.RaiseMouseUp(button, ShiftState(event->modifiers()), PixelsToTwips(event->position().x()),
-                          PixelsToTwips(event->position().y()));
-    if (button == kLeftButton && rect().contains(event->position().toPoint())) control_.RaiseClick();
+    control_.RaiseMouseUp(button, ShiftState(event->modifiers()), ToTwips(event->position().x()),
+                          ToTwips(event->position().y()));
+    if (button == kLeftButton) {
+        const bool second = std::exchange(secondPress_, false);
+        if (!second && rect().contains(event->position().toPoint())) control_.RaiseClick();
+    }
+}
+
+// Qt delivers a double-click's second press here instead of as a press.
+void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);  // other buttons press as often as they are pressed
+        return;
+    }
+    event->accept();
+    secondPress_ = true;
+    control_.RaiseDblClick();
 }
 
 ControlWidget* CreateControlWidget(Control& control, QWidget* parent) {
@@ -345,8 +357,7 @@ ControlWidget* CreateControlWidget(Control& control, QWidget* parent) {
 }
 
 void ApplyControlGeometry(QWidget& widget, const Control& control) {
-    widget.setGeometry(TwipsToPixels(control.Left()), TwipsToPixels(control.Top()),
-                       TwipsToPixels(control.Width()), TwipsToPixels(control.Height()));
+    widget.setGeometry(ToPixels(control));
 }
 
 void ApplyCommonProperty(QWidget& widget, const Control& control, Prop what) {
