@@ -18,7 +18,7 @@ RUNTIME_BUILD=(
 )
 TEST=(
     libgtest-dev libgmock-dev
-    xvfb xauth openbox xdotool x11-utils wmctrl imagemagick ffmpeg python3
+    xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick ffmpeg python3
     clang libclang-rt-14-dev hyperfine mpv
     appstream desktop-file-utils dpkg-dev
 )

@@ -1,9 +1,12 @@
 #include "platform/qt/control_widgets.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -54,6 +57,21 @@ class LabelWidget final : public ControlWidget {
     }
 
   protected:
+    // A caption cut short by its ellipsis shows whole as the tool tip, unless the label has a
+    // tool tip of its own.
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip || !label_.ToolTip().empty()) return ControlWidget::event(event);
+        Layout();
+        if (elided_) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToQString(label_.Caption()),
+                               this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+
     // Drawn once into a picture of its own and copied from it at every repaint: a label that
     // moves (the ticker's text, with its strip, every 10 ms) costs a copy, not a text layout.
     void paintEvent(QPaintEvent*) override {
@@ -90,21 +108,30 @@ class LabelWidget final : public ControlWidget {
     }
 
     // Lines wrap at the label's width and start at its top, as a caption does; what does not
-    // fit is clipped, never scaled.
+    // fit is clipped, never scaled. A label too low for a second line (a channel title) would
+    // show the first line cut off in mid-word, so there the caption ends in an ellipsis instead.
     const QTextLayout& Layout() {
         if (layout_) return *layout_;
         const QFont font = ToQFont(label_.Font());
-        layout_ = std::make_unique<QTextLayout>(QString::fromStdString(label_.Caption()), font, this);
-        QTextOption option(AlignmentOf(label_.Alignment()));
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout_->setTextOption(option);
         // Wrapped lines stand one em apart, as the design's captions did, so that the narrow
         // paging labels hold their three stacked characters.
         const double lineAdvance = font.pixelSize();
+        const int width = ToPixels(label_.Width());
+        QString text = ToQString(label_.Caption());
+        elided_ = false;
+        if (ToPixels(label_.Height()) < 2 * lineAdvance) {
+            const QString shown = QFontMetrics(font, this).elidedText(text, Qt::ElideRight, width);
+            elided_ = shown != text;
+            text = shown;
+        }
+        layout_ = std::make_unique<QTextLayout>(text, font, this);
+        QTextOption option(AlignmentOf(label_.Alignment()));
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_->setTextOption(option);
         double y = 0;
         layout_->beginLayout();
         for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-            line.setLineWidth(ToPixels(label_.Width()));
+            line.setLineWidth(width);
             line.setPosition(QPointF(0, y));
             y += lineAdvance;
         }
@@ -126,6 +153,7 @@ class LabelWidget final : public ControlWidget {
 
     Label& label_;
     std::unique_ptr<QTextLayout> layout_;
+    bool elided_ = false;  // the layout shows the caption cut short
     QImage picture_;
 };
 

@@ -189,10 +189,10 @@ void FormWindow::FormStyleChanged(Form&) {
     const bool border = HasSizingBorder();
     if (border != sizingBorder_) {
         sizingBorder_ = border;
-        ApplySizeHints();
         LayoutClientArea();
         update();
     }
+    ApplySizeHints();
     // Qt would re-create the X window (and the video in it) to change its stacking flag: ask the
     // window manager directly instead.
     if (form_.TopMost() != keepAbove_) {
@@ -242,7 +242,8 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
 // The hints follow the size the window has, so setting them never resizes it.
 void FormWindow::ApplySizeHints() {
     if (sizingBorder_) {
-        setMinimumSize(0, 0);
+        const QSize smallest = ToPixels(0, 0, form_.MinimumWidth(), form_.MinimumHeight()).size();
+        setMinimumSize(smallest.boundedTo(size()));
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     } else {
         setMinimumSize(size());

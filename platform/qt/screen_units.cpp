@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/form.h"
+#include "platform/qt/x11_window.h"
 #include "platform/ui.h"
 
 namespace platform::qt {
@@ -53,7 +54,18 @@ QScreen* ScreenOf(const QWidget* window) {
 Rect AvailableAreaTwips(const QWidget* window) {
     const QScreen* screen = ScreenOf(window);
     if (!screen) return {};
-    const QRect area = screen->availableGeometry();
+    QRect area = screen->availableGeometry();
+    // Qt keeps the window manager's work area only while there is one monitor; with more it
+    // gives each the whole monitor, panel included. The work area is in the server's pixels,
+    // which a scaled screen divides from its top left corner on.
+    if (const std::optional<QRect> work = X11WorkArea()) {
+        const QRect monitor = screen->geometry();
+        const double ratio = screen->devicePixelRatio();
+        const QRect logical(monitor.topLeft() + (work->topLeft() - monitor.topLeft()) / ratio,
+                            work->size() / ratio);
+        const QRect free = monitor & logical;
+        if (!free.isEmpty()) area = free;
+    }
     return {ToTwips(area.x()), ToTwips(area.y()), ToTwips(area.width()), ToTwips(area.height())};
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/playback/bench.h"
@@ -58,6 +59,27 @@ TEST(OpenChannel, RowIsStartPlusLabelPlusTwentyOnePerPage) {
             EXPECT_EQ(b.m.lblMove->Caption(), "Lumora  r" + std::to_string(tc.row));
             EXPECT_EQ(b.player().URL(), "http://h/" + std::to_string(tc.row));
         }
+    }
+}
+
+// The second press of a double-click is DblClick, which no channel label handles: a stream or a
+// page opens once, and the pressed label is back in its place.
+TEST(OpenChannel, DoubleClickOpensTheChannelOnce) {
+    for (int label : {kStreamA, kPageB}) {
+        SCOPED_TRACE("label " + std::to_string(label));
+        Bench b(MixedRows());
+        HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
+        const platform::Label& channel = *b.m.lblUrl[label];
+        const auto place = std::pair(channel.Left(), channel.Top());
+
+        HeadlessBackend::DoubleClickControl(*b.m.lblUrl[label]);
+        if (label == kStreamA) {
+            EXPECT_EQ(b.player().urlHistory, std::vector<std::string>{"http://h/a"});
+            EXPECT_TRUE(b.browser().history.empty());
+        } else {
+            EXPECT_EQ(b.browser().history, std::vector<std::string>{"http://h/b"});
+        }
+        EXPECT_EQ(std::pair(channel.Left(), channel.Top()), place);
     }
 }
 
