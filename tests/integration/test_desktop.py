@@ -22,6 +22,7 @@ CATEGORY_0 = (42, 34)
 CATEGORY_1 = ((165 + 1105) // 15 + 31, 34)
 NEXT_PAGE = ((8520 + 127) // 15, (6450 + 277) // 15)  # cmdNext
 MODE_SWITCH = (8190 // 15 + 8, 45 // 15 + 8)  # imgSwitch in the full layout
+ICON_FULL = (12, 10)  # imgMain in the full layout
 ICON_COMPACT = (4 + 40 // 15 + 8, 4 + 1 + 8)  # imgMain inside the floating window's sizing border
 CHANNELS = 25  # in category 0: a second page of four
 
@@ -234,19 +235,26 @@ class TwoMonitorsAndAPanelTest(unittest.TestCase):
 
         harness.wait_for(lambda: work_area_bottom() == screen_size()[1] - self.PANEL, 10, "the work area to shrink")
 
-    def mini_window_from_floating(self, p):
-        harness.run_tool("xdotool", "windowmove", str(p.wid), "10", "10", check=True)
-        p.wait_geometry(lambda g: (g.x, g.y) == (10, 10), "the window at the top left")
-        p.click(MODE_SWITCH)
-        p.wait_geometry(lambda g: (g.x, g.y, g.width, g.height) == (200, 200, 420, 320), "the floating window")
+    def mini_window(self, p, at, from_floating):
+        """Moves the full window to at, then asks for the mini window from the icon menu of the full or
+        of the floating window."""
+        harness.run_tool("xdotool", "windowmove", str(p.wid), str(at[0]), str(at[1]), check=True)
+        p.wait_geometry(lambda g: (g.x, g.y) == at, f"the window at {at}")
+        icon = ICON_FULL
+        if from_floating:
+            p.click(MODE_SWITCH)
+            p.wait_geometry(lambda g: (g.x, g.y, g.width, g.height) == (200, 200, 420, 320), "the floating window")
+            icon = ICON_COMPACT
         before = set(harness.windows_of(p.program.pid))
-        p.click(ICON_COMPACT)
+        p.click(icon)
         harness.wait_for(lambda: set(harness.windows_of(p.program.pid)) - before, 10, "the icon menu")
         harness.run_tool("xdotool", "key", "Down", "Return", check=True)
 
-    def assert_in_corner(self, p, right, bottom):
-        # From the floating window: 2250 and 2400 twips short of the corner, 2200 x 1980 twips.
-        want = (round((right * 15 - 2250) / 15), round((bottom * 15 - 2400) / 15), round(2200 / 15),
+    def assert_in_corner(self, p, right, bottom, from_floating):
+        # 2450 and 2500 twips short of the corner from the full window, 2250 and 2400 from the
+        # floating one; 2200 x 1980 twips.
+        short = (2250, 2400) if from_floating else (2450, 2500)
+        want = (round((right * 15 - short[0]) / 15), round((bottom * 15 - short[1]) / 15), round(2200 / 15),
                 round(1980 / 15))
         try:
             p.wait_geometry(lambda g: (g.x, g.y, g.width, g.height) == want, f"the mini window at {want}")
@@ -258,15 +266,18 @@ class TwoMonitorsAndAPanelTest(unittest.TestCase):
         with self.subTest("a panel"):
             self.keep_panel_free()
             p = ScaledProgram(self)
-            self.mini_window_from_floating(p)
-            self.assert_in_corner(p, width, height - self.PANEL)
+            self.mini_window(p, (10, 10), from_floating=True)
+            self.assert_in_corner(p, width, height - self.PANEL, from_floating=True)
             p.program.stop()
-        with self.subTest("two monitors and a panel"):
-            half, _ = self.split_screen()
-            p = ScaledProgram(self)
-            self.mini_window_from_floating(p)
-            self.assert_in_corner(p, half, height - self.PANEL)
-            p.program.stop()
+        half, _ = self.split_screen()
+        # The monitor the window is on when the user asks, not the first one, nor the one the
+        # floating window passes through on the way.
+        for name, at, right in (("the second monitor", (half + 10, 10), width), ("the first monitor", (10, 10), half)):
+            with self.subTest(f"two monitors and a panel, from {name}"):
+                p = ScaledProgram(self)
+                self.mini_window(p, at, from_floating=False)
+                self.assert_in_corner(p, right, height - self.PANEL, from_floating=False)
+                p.program.stop()
 
 
 class DoubleClickTest(unittest.TestCase):
