@@ -349,6 +349,7 @@ void ControlWidget::mousePressEvent(QMouseEvent* event) {
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     event->accept();
+    if (button == kLeftButton) secondPress_ = false;  // a release lost with a hidden widget ends here
     control_.RaiseMouseDown(button, ShiftState(event->modifiers()), ToTwips(event->position().x()),
                             ToTwips(event->position().y()));
 }
