@@ -62,6 +62,7 @@ enum ReplyId : std::uint64_t {
     kPausedForCache = 1,
     kCacheBufferingState = 2,
     kDuration = 3,
+    kFileSize = 4,
     kLoadReplyBase = 1000,
 };
 
@@ -175,6 +176,7 @@ MpvHandle CreateCore() {
     check(mpv_observe_property(core.get(), kCacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64),
           "observe cache-buffering-state");
     check(mpv_observe_property(core.get(), kDuration, "duration", MPV_FORMAT_DOUBLE), "observe duration");
+    check(mpv_observe_property(core.get(), kFileSize, "file-size", MPV_FORMAT_INT64), "observe file-size");
     return core;
 }
 
@@ -267,6 +269,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     bool firstFrameShown_ = false;
     bool pausedForCache_ = false;
     bool durationKnown_ = false;
+    bool sizeKnown_ = false;
     bool playedChannel_ = false;  // the current channel has played since the user chose it
     int cachePercent_ = 0;
     int failedWith_ = 0;  // the current entry failed with this mpv error; put into words after the drain
@@ -507,6 +510,7 @@ void MpvPlayer::Load(bool retry) {
     firstFrameShown_ = false;
     pausedForCache_ = false;
     durationKnown_ = false;
+    sizeKnown_ = false;
     cachePercent_ = 0;
     failedWith_ = 0;
     loadLog_.Clear();
@@ -552,7 +556,7 @@ void MpvPlayer::EndPlayback(PlayerStatus why, int mpvError) {
 // a try to bring one back.
 bool MpvPlayer::WillReconnect() const {
     if (reconnect_.Active()) return true;
-    return playedChannel_ && IsLiveStream(lumora::SplitStreamAddress(url_).url, durationKnown_);
+    return playedChannel_ && IsLiveStream(lumora::SplitStreamAddress(url_).url, durationKnown_ && sizeKnown_);
 }
 
 void MpvPlayer::OnNothingArrives() {
@@ -736,6 +740,10 @@ void MpvPlayer::OnPropertyChange(std::uint64_t id, const mpv_event_property& pro
             // A live stream has none; its end is a drop, not the end of the programme. Once known it
             // stays known: mpv drops the property again as the file ends.
             if (started_ && property.format == MPV_FORMAT_DOUBLE) durationKnown_ = true;
+            break;
+        case kFileSize:
+            // A broadcast over HTTP is sent without a length (its duration is only guessed).
+            if (started_ && property.format == MPV_FORMAT_INT64) sizeKnown_ = true;
             break;
         case kCacheBufferingState: {
             if (property.format != MPV_FORMAT_INT64) break;

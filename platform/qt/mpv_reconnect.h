@@ -20,9 +20,10 @@
 namespace platform::qt {
 
 // Whether the end of this stream means it dropped rather than finished. Broadcast protocols never
-// finish; over HTTP a live stream (a live HLS list, MPEG-TS sent without end) has no duration,
-// while a file that really ended had one. Local files never reconnect.
-inline bool IsLiveStream(std::string_view address, bool durationKnown) {
+// finish. Over HTTP a live stream has no length: a live HLS list has no duration, MPEG-TS sent as
+// a broadcast comes without a size; a file that really ended had both. Local files never
+// reconnect.
+inline bool IsLiveStream(std::string_view address, bool lengthKnown) {
     const auto end = address.find("://");
     if (end == std::string_view::npos) return false;
     std::string scheme(address.substr(0, end));
@@ -32,7 +33,7 @@ inline bool IsLiveStream(std::string_view address, bool durationKnown) {
         "rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp", "rtsps", "mms", "mmsh", "mmst", "udp", "rtp", "srt",
     };
     if (std::find(kBroadcast.begin(), kBroadcast.end(), scheme) != kBroadcast.end()) return true;
-    if (scheme == "http" || scheme == "https") return !durationKnown;
+    if (scheme == "http" || scheme == "https") return !lengthKnown;
     return false;
 }
 
