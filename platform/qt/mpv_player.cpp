@@ -233,9 +233,11 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     void ApplyVolume(int volume);
     void ApplyMute(bool muted);
     void RestartWatchdog() { watchdog_->start(); }
-    static std::int64_t NowMs() { return std::chrono::duration_cast<std::chrono::milliseconds>(
-                                             std::chrono::steady_clock::now().time_since_epoch())
-                                      .count(); }
+    static std::int64_t NowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     MpvHandle mpv_;
     // Receives the calls posted from mpv's threads; goes after the core is destroyed.
@@ -358,7 +360,8 @@ void MpvPlayer::BuildWidgets() {
     // the press: the picture moves to another window, which must not happen inside its own event.
     video->doubleClicked = [this] {
         Trace("double-click");
-        QMetaObject::invokeMethod(events_.get(), [this] { ToggleFullScreenByUser(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            events_.get(), [this] { ToggleFullScreenByUser(); }, Qt::QueuedConnection);
     };
     osd_ = std::make_unique<OnScreenText>([this](const QString& text) {
         if (PlayerView* shown = view_.data()) shown->video->SetCaption(text);
@@ -517,6 +520,7 @@ void MpvPlayer::Load(bool retry) {
     // The address may carry the header fields its server wants after a "|".
     const lumora::StreamAddress stream = lumora::SplitStreamAddress(url_);
     if (!IsPlayableAddress(stream.url)) {
+        Trace("refused " + stream.url);
         EndPlayback(PlayerStatus::UnsupportedAddress);
         return;
     }

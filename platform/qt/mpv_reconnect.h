@@ -45,6 +45,8 @@ class ReconnectPlan {
     static constexpr std::array<std::int64_t, kTries> kWaitsMs = {1000, 2000, 4000};
     // A try that connects to nothing is given up at the window's end, or after this long.
     static constexpr std::int64_t kTryLimitMs = 15000;
+    // A try is not started without this much of the window left: it could not connect in time.
+    static constexpr std::int64_t kShortestTryMs = 2000;
 
     bool Active() const { return active_; }
     int TriesMade() const { return tries_; }
@@ -59,7 +61,7 @@ class ReconnectPlan {
         }
         if (tries_ >= kTries) return std::nullopt;
         const std::int64_t wait = kWaitsMs[static_cast<std::size_t>(tries_)];
-        if (nowMs + wait >= deadlineMs_) return std::nullopt;
+        if (nowMs + wait + kShortestTryMs > deadlineMs_) return std::nullopt;
         ++tries_;
         return wait;
     }

@@ -25,13 +25,13 @@
 
 #include <QEvent>
 #include <QExposeEvent>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
 #include <QPainter>
@@ -231,8 +231,7 @@ class MpvVideoWindow final : public QWindow {
                          textWidth + 12, metrics.height() + 6);
         painter.fillRect(box, QColor(0, 0, 0, 170));
         painter.setPen(QColor(240, 240, 240));
-        painter.drawText(box, Qt::AlignCenter,
-                         metrics.elidedText(caption_, Qt::ElideRight, box.width() - 8));
+        painter.drawText(box, Qt::AlignCenter, metrics.elidedText(caption_, Qt::ElideRight, box.width() - 8));
     }
 
     QString caption_;
