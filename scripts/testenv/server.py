@@ -8,12 +8,14 @@ Serves on 127.0.0.1 only:
   /media/hang.mp4       accepted, then never answered
   /media/cut.mp4        headers for the whole clip, half of its bytes, then the
                         connection is closed
-  /live/NAME.ts?drop=S&down=D
+  /live/NAME.ts?drop=S&down=D[&hold=H]
                         media/live.ts sent at its own pace, as a live stream
                         without length or end; the first connection of NAME
-                        is cut after S seconds, and for D seconds after that
-                        every request for NAME gets 503; later ones are served
-                        again. A large D is a server that stays down.
+                        is cut after S seconds (with hold, it stalls instead:
+                        kept open for H seconds without a byte), and for D
+                        seconds after that every request for NAME gets 503;
+                        later ones are served again. A large D is a server
+                        that stays down.
   web-service paths     a small page naming the path that was asked for; the
                         paths are read from cmake/Settings.cmake so they follow
                         the build's link table
@@ -217,6 +219,7 @@ class Handler(BaseHTTPRequestHandler):
     def send_live(self, name, query, head):
         drop = float(query.get("drop", ["0"])[0])
         down = float(query.get("down", ["0"])[0])
+        hold = float(query.get("hold", ["0"])[0])
         now = time.monotonic()
         with self.server.live_lock:
             first = name not in self.server.live_cut_at
@@ -245,6 +248,11 @@ class Handler(BaseHTTPRequestHandler):
                 while not self.server.stopping.is_set():
                     elapsed = time.monotonic() - started
                     if first and drop and elapsed >= drop:
+                        with self.server.live_lock:
+                            self.server.live_cut_at[name] = time.monotonic()
+                        self.wfile.flush()
+                        if hold:
+                            self.server.stopping.wait(hold)
                         break
                     if sent > (elapsed + lead) * rate:
                         time.sleep(0.05)
@@ -259,7 +267,8 @@ class Handler(BaseHTTPRequestHandler):
             pass
         if first:
             with self.server.live_lock:
-                self.server.live_cut_at[name] = time.monotonic()
+                if self.server.live_cut_at[name] is None:  # ended before its drop
+                    self.server.live_cut_at[name] = time.monotonic()
         return None
 
     def send_service_page(self, path, head):

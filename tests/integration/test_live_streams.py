@@ -14,8 +14,9 @@ from player_session import ChannelSession
 from test_playback import MODE_SWITCH_IMAGE, MAIN_WINDOW_SIZE, click, colours_in
 
 
-def live_address(drop, down):
-    return f"{os.environ['LUMORA_SERVER_URL']}/live/{uuid.uuid4().hex}.ts?drop={drop}&down={down}"
+def live_address(drop, down, hold=0):
+    return (f"{os.environ['LUMORA_SERVER_URL']}/live/{uuid.uuid4().hex}.ts?drop={drop}&down={down}"
+            + (f"&hold={hold}" if hold else ""))
 
 
 class LiveStreamTest(unittest.TestCase):
@@ -69,6 +70,17 @@ class LiveStreamTest(unittest.TestCase):
         # Playing again puts nothing over the picture.
         self.assertNotIn("osd 正在播放", after)
         self.assertIn("osd off", after[after.index("osd 正在重新连接"):])
+
+    def test_a_stream_that_stalls_is_connected_again(self):
+        s = self.session([("直播", live_address(drop=4, down=0, hold=120))])
+        since = s.play(0)
+        _, stalled = s.trace.wait(r"buffering \d+", 15, since)
+        _, dropped = s.trace.wait(r"reconnecting", 25, since)
+        self.assertGreaterEqual(dropped - stalled, 14, "gave up on the stall before 15 s")
+        mark = s.trace.mark()
+        s.trace.wait(r"playing", 15, mark)
+        s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)
+        self.assertEqual([w for w, _ in s.trace.lines()[since:] if w.startswith("error")], [])
 
     def test_a_server_that_stays_down_ends_in_the_failure_within_the_limit(self):
         s = self.session([("直播", live_address(drop=4, down=3600))])
