@@ -247,8 +247,6 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     QTimer* trimTimer_ = nullptr;
     QTimer* retryTimer_ = nullptr;
     ReconnectPlan reconnect_;
-    PlayerStatus dropFailure_ = PlayerStatus::CannotConnect;  // shown when the tries run out
-    int dropError_ = 0;
     std::unique_ptr<OnScreenText> osd_;
     std::unique_ptr<PointerIdleHider> idleHider_;
 
@@ -582,14 +580,12 @@ void MpvPlayer::OnEntryEnded(PlayerStatus failure, int mpvError) {
     ShowStatus(failure, 0, mpvError);
 }
 
+// failure: how the stream or the last try ended, which the status shows once the tries run out.
 void MpvPlayer::Dropped(PlayerStatus failure, int mpvError) {
-    // The first drop of a run keeps its reason unless a try explains better.
-    dropFailure_ = failure;
-    dropError_ = mpvError;
     const auto wait = reconnect_.Next(NowMs());
     if (!wait) {
         Trace("reconnect gave up");
-        EndPlayback(dropFailure_, dropError_);
+        EndPlayback(failure, mpvError);
         return;
     }
     // Forget the dead entry, so its late events change nothing, and wait before the next try.
