@@ -93,6 +93,14 @@ class FullScreenTest(unittest.TestCase):
         s.trace.wait(r"fullscreen on", 10, since)
         return harness.wait_for(self.full_screen_window, 10, "the full-screen window")
 
+    def enter_by_label(self):
+        s = self.session
+        since = s.trace.mark()
+        harness.run_tool("xdotool", "mousemove", "--window", str(s.main), str(FULL_SCREEN_LABEL[0]),
+                         str(FULL_SCREEN_LABEL[1]), "click", "1", check=True)
+        s.trace.wait(r"fullscreen on", 10, since)
+        return harness.wait_for(self.full_screen_window, 10, "the full-screen window")
+
     def bar_pixel(self, name):
         """A pixel of the bar's place at the right end of the screen's last rows."""
         shot = harness.screenshot("root", name)
@@ -111,14 +119,11 @@ class FullScreenTest(unittest.TestCase):
                 s.trace.wait(r"fullscreen off", 10, since)
                 harness.wait_for(lambda: self.full_screen_window() is None, 10, "the full-screen window to go")
         # The label still enters it as before.
-        since = s.trace.mark()
-        harness.run_tool("xdotool", "mousemove", "--window", str(s.main), str(FULL_SCREEN_LABEL[0]),
-                         str(FULL_SCREEN_LABEL[1]), "click", "1", check=True)
-        s.trace.wait(r"fullscreen on", 10, since)
+        self.enter_by_label()
 
     def test_pointer_and_bar_hide_when_the_mouse_rests_and_return_when_it_moves(self):
         s = self.session
-        window = self.enter_by_double_click()
+        window = self.enter_by_label()
         harness.run_tool("xdotool", "mousemove", "--window", str(window), "600", "400", check=True)
         moved = time.monotonic()
         self.assertEqual(self.bar_pixel("fullscreen-bar-shown"), BAR, "the bar is not there at first")
@@ -135,7 +140,7 @@ class FullScreenTest(unittest.TestCase):
         self.assertIn(pointer_visible(), (True, None), "the pointer did not come back")
 
     def test_another_program_brought_to_the_front_comes_in_front_of_full_screen(self):
-        window = self.enter_by_double_click()
+        window = self.enter_by_label()
         state = harness.window_property(window, "_NET_WM_STATE")
         self.assertIn("_NET_WM_STATE_FULLSCREEN", state)
         self.assertNotIn("_NET_WM_STATE_ABOVE", state)
