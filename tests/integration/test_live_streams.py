@@ -19,6 +19,12 @@ def live_address(drop, down, hold=0):
             + (f"&hold={hold}" if hold else ""))
 
 
+def position_of(s, what, since):
+    """The trace position just after the first line what at or after since (the trace moves on
+    while a test looks at the screen, so later waits start from the event, not from now)."""
+    return next(i for i, (line, _) in enumerate(s.trace.lines()) if i >= since and line == what) + 1
+
+
 class LiveStreamTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -60,7 +66,7 @@ class LiveStreamTest(unittest.TestCase):
         s.trace.wait(r"osd 正在重新连接", 2, since)
         harness.wait_for(lambda: self.text_over_picture(s, geo, "live-reconnecting") > 20, 3,
                          "text over the black picture")
-        mark = s.trace.mark()
+        mark = position_of(s, "reconnecting", since)
         _, back = s.trace.wait(r"playing", 30, mark)
         self.assertLess(back - dropped, 30)
         frames = s.trace.frames_after(mark, 0)
@@ -77,7 +83,7 @@ class LiveStreamTest(unittest.TestCase):
         _, stalled = s.trace.wait(r"buffering \d+", 15, since)
         _, dropped = s.trace.wait(r"reconnecting", 25, since)
         self.assertGreaterEqual(dropped - stalled, 14, "gave up on the stall before 15 s")
-        mark = s.trace.mark()
+        mark = position_of(s, "reconnecting", since)
         s.trace.wait(r"playing", 15, mark)
         s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)
         self.assertEqual([w for w, _ in s.trace.lines()[since:] if w.startswith("error")], [])
@@ -94,7 +100,7 @@ class LiveStreamTest(unittest.TestCase):
         s.trace.wait(r"osd 无法连接", 2, since)
         self.assertGreater(self.text_over_picture(s, geo, "live-failed"), 20, "no text over the picture")
         # The text goes after a few seconds; the picture stays black.
-        s.trace.wait(r"osd off", 8, s.trace.mark() - 1)
+        s.trace.wait(r"osd off", 8, position_of(s, "osd 无法连接", since))
         harness.wait_for(lambda: self.text_over_picture(s, geo, "live-failed-later") <= 2, 3,
                          "the text to go")
 
