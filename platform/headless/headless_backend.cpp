@@ -41,7 +41,8 @@ void HeadlessPlayer::SetURL(const std::string& address) {
 
 bool HeadlessPlayer::SetFullScreen(bool on) {
     log_.push_back("player.fullScreen=" + Flag(on));
-    if (failFullScreen) return false;
+    // Like the desktop player: hidden behind the browser, there is no picture to fill the screen with.
+    if (failFullScreen || (on && !Visible())) return false;
     fullScreen_ = on;
     return true;
 }

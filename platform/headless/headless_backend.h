@@ -32,6 +32,7 @@ class HeadlessPlayer : public MediaPlayer {
 
     // Test controls.
     bool failFullScreen = false;  // setting fullScreen reports an error and does not take
+                                  // (it never takes while the player is hidden)
     bool playing = false;
     std::vector<std::string> urlHistory;  // every assignment, in order
     std::function<void(const std::string&)> onSetURL;

@@ -96,7 +96,8 @@ TEST(BossKeyMessages, OnlyTheBossKeyTogglesAndEveryMessageIsPassedOn) {
 
 TEST_F(BossKeyTest, HidesLeavingFullScreenAndMutesThenShowsWithTheVolumeBack) {
     fx.player().SetURL("http://127.0.0.1/0/1");
-    fx.player().SetFullScreen(true);
+    fx.main().MediaPlayer->SetVisible(true);
+    ASSERT_TRUE(fx.player().SetFullScreen(true));
     fx.backend.log.clear();
 
     PressAlt1();

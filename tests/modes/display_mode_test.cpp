@@ -270,7 +270,8 @@ TEST(DisplayModeFullScreen, TheMenuCommandsLeaveFullScreenFirstAndTheButtonDoesN
         Program& p = *fx.program;
         if (row.fromFloating) SwitchDisplayMode(p);
         const auto flagsBefore = std::pair(p.mode.CompactFlag, p.mode.MiniFlag);
-        fx.player().SetFullScreen(true);
+        fx.main().MediaPlayer->SetVisible(true);  // a stream in front
+        ASSERT_TRUE(fx.player().SetFullScreen(true));
         fx.backend.log.clear();
 
         switch (row.action) {

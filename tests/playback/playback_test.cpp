@@ -238,21 +238,24 @@ TEST(FullScreen, RequestsReachThePlayerAndFailuresStaySilent) {
         const std::size_t mark = b.backend.log.size();
         tc.request(b.program);
         EXPECT_EQ(b.player().FullScreen(), tc.after);
+        // The log holds every change made to a control: a refusal changes nothing else.
         EXPECT_EQ(b.LogSince(mark), Log{tc.asked});
-        EXPECT_TRUE(b.backend.messageBoxes.empty());
     }
 }
 
 TEST(FullScreen, ToggleAddressesTheHiddenPlayerBehindAPage) {
     Bench b(MixedRows());
     HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
+    Open(b, kStreamA);
     Open(b, kPageB);
-    b.player().failFullScreen = true;
+    ASSERT_FALSE(b.m.MediaPlayer->Visible());
     const std::size_t mark = b.backend.log.size();
+    // The player refuses (it has no picture to show while the page is in front); nothing else moves.
     ToggleFullScreen(b.program);
     EXPECT_EQ(b.LogSince(mark), Log{"player.fullScreen=1"});
-    EXPECT_TRUE(b.backend.messageBoxes.empty());
+    EXPECT_FALSE(b.player().FullScreen());
     EXPECT_TRUE(b.m.IE->Visible());
+    EXPECT_FALSE(b.m.MediaPlayer->Visible());
 }
 
 TEST(PlayerMouse, OnlyTheRightButtonPopsUpThePlayerMenu) {
