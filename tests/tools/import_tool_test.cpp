@@ -60,9 +60,14 @@ TEST_F(ImportTool, RealPlaylistsGiveACatalogueThePlayerStartsWith) {
     EXPECT_EQ(import.err.find(full),
               import.err.find("cn.m3u:1474" + full) + std::string("cn.m3u:1474").size())
         << import.err;
+    // 318 channels do not fit: the first 20 are named, the rest counted in the summary.
     size_t notes = 0;
     for (size_t at = 0; (at = import.err.find(full, at)) != std::string::npos; ++at) ++notes;
-    EXPECT_EQ(notes, 1054u - 736u);
+    EXPECT_EQ(notes, 20u);
+    EXPECT_NE(import.out.find("\n" + std::to_string(1054 - 736 - 20) +
+                              " more notes not shown: left out: the catalogue is full\n"),
+              std::string::npos)
+        << import.out;
     EXPECT_EQ(Load(all)->filledRows, 1001);
 }
 
