@@ -83,6 +83,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Point CursorPos() override { return cursor; }
     Point ScreenToClient(const Form& form, Point screen) override;
     std::filesystem::path ProgramFolder() override { return programFolder; }
+    std::filesystem::path UserCatalogueFile() override { return userCatalogue; }
 
     // --- Test controls ---
     // Queue an event; DoEvents or Advance runs it.
@@ -106,6 +107,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Size screenPixels{1280, 1024};
     Point cursor{0, 0};
     std::filesystem::path programFolder{"."};
+    std::filesystem::path userCatalogue;  // empty: the user has no list of their own
 
     struct Box {
         std::string text, caption;
