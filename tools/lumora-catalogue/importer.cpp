@@ -77,7 +77,9 @@ std::string Normalised(std::string_view path) {
 }  // namespace
 
 std::string ResolveAddress(std::string_view address, std::string_view base) {
-    if (base.empty() || address.empty() || HasScheme(address)) return std::string(address);
+    // "@SITE@" stands for the player's own site folder, wherever it is.
+    if (base.empty() || address.empty() || HasScheme(address) || address.starts_with("@SITE@"))
+        return std::string(address);
     if (address.size() >= 3 && address[1] == ':' && (address[2] == '\\' || address[2] == '/'))
         return std::string(address);  // a drive letter: another system's path
     if (HasScheme(base)) {
