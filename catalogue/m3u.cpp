@@ -34,6 +34,14 @@ bool StartsWithTag(std::string_view line, std::string_view tag) {
     return true;
 }
 
+void Notify(Playlist& playlist, PlaylistNote note) {
+    if (playlist.sink != nullptr && playlist.sink->note) {
+        playlist.sink->note(std::move(note));
+    } else {
+        playlist.notes.push_back(std::move(note));
+    }
+}
+
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && Lower(a) == Lower(b);
 }
@@ -48,7 +56,7 @@ struct Pending {
 void ReadInfo(std::string_view line, int number, Pending& pending, Playlist& playlist) {
     playlist.info = true;
     if (pending.info) {
-        playlist.notes.push_back({pending.info->line, "#EXTINF without an address; passed over"});
+        Notify(playlist, {pending.info->line, "#EXTINF without an address; passed over"});
         // What came with the entry that had no address is not the next one's.
         pending = Pending{};
     }
@@ -63,7 +71,7 @@ void ReadInfo(std::string_view line, int number, Pending& pending, Playlist& pla
     size_t rest = 0;
     entry.attributes = ReadAttributes(text.substr(at), rest);
     if (rest == std::string_view::npos) {
-        playlist.notes.push_back({number, "#EXTINF has no comma before a title"});
+        Notify(playlist, {number, "#EXTINF has no comma before a title"});
     } else {
         entry.title = Trim(text.substr(at + rest));
     }
@@ -185,7 +193,7 @@ bool ReadJsonObject(std::string_view text, std::vector<HeaderField>& out) {
 void ReadHttp(std::string_view json, int number, Pending& pending, Playlist& playlist) {
     std::vector<HeaderField> fields;
     if (!ReadJsonObject(json, fields)) {
-        playlist.notes.push_back({number, "#EXTHTTP does not hold a JSON object of texts; passed over"});
+        Notify(playlist, {number, "#EXTHTTP does not hold a JSON object of texts; passed over"});
         return;
     }
     for (HeaderField& field : fields) {
@@ -196,8 +204,8 @@ void ReadHttp(std::string_view json, int number, Pending& pending, Playlist& pla
         } else if (IsHeaderFieldName(field.name)) {
             pending.fields.push_back(std::move(field));
         } else {
-            playlist.notes.push_back({number, "#EXTHTTP field \"" + field.name +
-                                                  "\" is not a header field name known here; passed over"});
+            Notify(playlist, {number, "#EXTHTTP field \"" + field.name +
+                                          "\" is not a header field name known here; passed over"});
         }
     }
 }
@@ -207,8 +215,7 @@ void ReadLine(std::string_view raw, std::string_view line, int number, Pending& 
     if (line.empty()) return;
     if (line.front() != '#') {
         if (!LooksLikeAddress(line)) {
-            playlist.notes.push_back(
-                {number, "not an address (no scheme such as http:// and not a path); skipped"});
+            Notify(playlist, {number, "not an address (no scheme such as http:// and not a path); skipped"});
             return;
         }
         PlaylistEntry entry = pending.info ? std::move(*pending.info) : PlaylistEntry{};
@@ -231,7 +238,11 @@ void ReadLine(std::string_view raw, std::string_view line, int number, Pending& 
         entry.userAgent = std::move(pending.userAgent);
         entry.referrer = std::move(pending.referrer);
         entry.fields = std::move(pending.fields);
-        playlist.entries.push_back(std::move(entry));
+        if (playlist.sink != nullptr && playlist.sink->entry) {
+            playlist.sink->entry(std::move(entry));
+        } else {
+            playlist.entries.push_back(std::move(entry));
+        }
         pending = Pending{};
     } else if (StartsWithTag(line, "#EXTM3U")) {
         playlist.header = true;
@@ -334,8 +345,9 @@ bool LooksLikeAddress(std::string_view line) {
     return true;
 }
 
-Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode) {
+Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode, const PlaylistSink& sink) {
     Playlist playlist;
+    playlist.sink = &sink;
     if (!decode && bytes.starts_with("\xEF\xBB\xBF")) {
         playlist.byteOrderMark = true;
         bytes.remove_prefix(3);
@@ -363,8 +375,9 @@ Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode) {
         if (at < bytes.size()) at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;  // CR LF, LF or CR
     }
     if (pending.info) {
-        playlist.notes.push_back({pending.info->line, "#EXTINF without an address; passed over"});
+        Notify(playlist, {pending.info->line, "#EXTINF without an address; passed over"});
     }
+    playlist.sink = nullptr;
     return playlist;
 }
 

@@ -45,6 +45,8 @@ struct PlaylistNote {
     std::string message;
 };
 
+struct PlaylistSink;
+
 struct Playlist {
     bool byteOrderMark = false;
     bool header = false;                              // an #EXTM3U line was seen
@@ -52,16 +54,24 @@ struct Playlist {
     bool binary = false;                              // the bytes are not text (NUL and the like)
     std::vector<PlaylistAttribute> headerAttributes;  // of #EXTM3U
     std::vector<PlaylistEntry> entries;
-    std::vector<PlaylistNote> notes;  // what was passed over, and why
-    int malformedBytes = 0;           // bytes of malformed UTF-8, read as U+FFFD
+    std::vector<PlaylistNote> notes;     // what was passed over, and why
+    int malformedBytes = 0;              // bytes of malformed UTF-8, read as U+FFFD
+    const PlaylistSink* sink = nullptr;  // while ReadPlaylist runs: where entries and notes go
 };
 
 // Decodes one line of a playlist's bytes to UTF-8.
 using LineDecoder = std::function<std::string(std::string_view)>;
 
+// Takes the entries and notes as they are read, so a large playlist need not
+// be held whole; when `entry` is empty they go into the Playlist instead.
+struct PlaylistSink {
+    std::function<void(PlaylistEntry&&)> entry;
+    std::function<void(PlaylistNote&&)> note;
+};
+
 // Reads `bytes`: UTF-8 (a byte-order mark is passed over) when `decode` is
 // empty, else each line through `decode`. Lines end at LF, CR LF or CR.
-Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode = {});
+Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode = {}, const PlaylistSink& sink = {});
 
 // Whether a playlist line (trimmed, not a directive) can be an address: a URL
 // with a scheme ("http://", "file:/"), or a path ("/x", "./x", "C:\x", "a/b",

@@ -149,6 +149,13 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"1|Cn|http://h/1", "2|Hk|http://h/2", "2|Tw|http://h/3", "3|Fr|http://h/4",
              "4|Film|http://h/5"}},
+        PlaylistCase{"NonAsciiHostNamesBecomeIdna",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://user@b\xC3\xBC"
+                     "cher.example:8080/tv/\xC3\xBC.m3u8?q=\xC3\xBC\n",
+                     "",
+                     0,
+                     {"3|A|http://user@xn--bcher-kva.example:8080/tv/%C3%BC.m3u8?q=%C3%BC"},
+                     {"the host name became \"xn--bcher-kva.example\" (IDNA)"}},
         PlaylistCase{"MissingMapFileSaysWhy",
                      "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n",
                      "--map-file /nonexistent/map.txt",
@@ -267,8 +274,8 @@ TEST_F(PlaylistByAddress, FetchesFollowsRedirectsAndNamesTheFailure) {
         }
         ASSERT_EQ(run.status, 0) << run.err;
         // A relative address is relative to where the playlist came from in the end.
-        EXPECT_EQ(Channels(out),
-                  (std::vector<std::string>{"3|A|http://h/a", "3|Rel|" + server_.Url("/list/streams/r.m3u8")}));
+        EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|A|http://h/a",
+                                                           "3|Rel|" + server_.Url("/list/streams/r.m3u8")}));
     }
     const ToolRun refused = Tool("import-m3u http://127.0.0.1:9/list.m3u -o " + Quoted(out));
     EXPECT_EQ(refused.status, 1);

@@ -134,40 +134,14 @@ std::string Parse(std::span<const std::string_view> args, Arguments& out) {
     return {};
 }
 
-// Notes of one kind past the first kNotesOfAKind are counted, not printed: a
-// large playlist would otherwise write more warnings than channels.
-constexpr int kNotesOfAKind = 20;
-
-// The kind of a note: its text before anything quoted or in brackets, without numbers.
-std::string KindOf(std::string_view message) {
-    std::string kind;
-    for (char c : message.substr(0, std::min(message.find_first_of("\"("), message.size()))) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) kind.push_back(c);
-    }
-    while (!kind.empty() && (kind.back() == ' ' || kind.back() == ':')) kind.pop_back();
-    return kind;
-}
-
-// Returns the notes left unprinted, by kind, in order of first appearance.
-std::vector<std::pair<std::string, int>> PrintNotes(const std::vector<ImportNote>& notes) {
-    std::vector<std::pair<std::string, int>> kinds;
-    std::map<std::string, size_t> indexOf;
-    std::map<std::string, int> printed;
+void PrintNotes(const std::vector<ImportNote>& notes) {
     for (const ImportNote& note : notes) {
-        const std::string kind = KindOf(note.message);
-        if (printed[kind]++ >= kNotesOfAKind) {
-            auto [at, added] = indexOf.try_emplace(kind, kinds.size());
-            if (added) kinds.push_back({kind, 0});
-            ++kinds[at->second].second;
-            continue;
-        }
         if (note.line > 0) {
             std::fprintf(stderr, "%s:%d: %s\n", note.source.c_str(), note.line, note.message.c_str());
         } else {
             std::fprintf(stderr, "%s: %s\n", note.source.c_str(), note.message.c_str());
         }
     }
-    return kinds;
 }
 
 void PrintSummary(const std::string& output, const Importer& importer, size_t rows,
@@ -242,7 +216,13 @@ int RunImportM3u(std::span<const std::string_view> args) {
             base = std::filesystem::absolute(file, ignored).parent_path().string();
         }
         std::string encoding;
-        std::optional<Playlist> playlist = ReadPlaylistText(*bytes, arguments.encoding, encoding, error);
+        // Entries go into the catalogue as they are read: a large playlist is never held twice.
+        const PlaylistSink sink{
+            [&](PlaylistEntry&& entry) { importer.AddEntry(file, name, entry, base); },
+            [&](PlaylistNote&& note) { importer.AddReaderNote(file, note); },
+        };
+        std::optional<Playlist> playlist =
+            ReadPlaylistText(*bytes, arguments.encoding, encoding, error, sink);
         bytes.reset();
         if (!playlist) return Fail(file + ": " + error);
         if (playlist->binary || (!playlist->header && !playlist->info)) {
@@ -252,10 +232,9 @@ int RunImportM3u(std::span<const std::string_view> args) {
                         "); " + arguments.output + " is left as it is");
         }
         if (encoding != "UTF-8") encodings.push_back(file + ": read as " + encoding);
-        importer.AddPlaylist(file, name, *playlist, base);
+        importer.FinishPlaylist(file, *playlist);
     }
-    std::vector<std::pair<std::string, int>> unprinted;
-    if (!arguments.quiet) unprinted = PrintNotes(importer.notes());
+    if (!arguments.quiet) PrintNotes(importer.notes());
     if (importer.counts().imported + importer.counts().kept == 0) {
         return Fail("no channel to write; " + arguments.output + " is left as it is");
     }
@@ -279,7 +258,7 @@ int RunImportM3u(std::span<const std::string_view> args) {
         if (error) return Fail("cannot make the folder of " + arguments.output + ": " + error.message());
     }
     if (std::string error = WriteFileAtomically(arguments.output, bytes); !error.empty()) return Fail(error);
-    PrintSummary(arguments.output, importer, rows.size(), unprinted, encodings);
+    PrintSummary(arguments.output, importer, rows.size(), importer.notesNotKept(), encodings);
     if (arguments.install) {
         std::printf("the player now reads %s; delete it to go back to the list beside the program\n",
                     arguments.output.c_str());

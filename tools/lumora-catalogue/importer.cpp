@@ -116,8 +116,28 @@ std::optional<int> CountryCategoryOf(std::string_view country) {
 
 Importer::Importer(ImportSettings settings) : settings_(std::move(settings)) {}
 
+std::string Importer::KindOf(std::string_view message) {
+    std::string kind;
+    for (char c : message.substr(0, std::min(message.find_first_of("\"("), message.size()))) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) kind.push_back(c);
+    }
+    while (!kind.empty() && (kind.back() == ' ' || kind.back() == ':')) kind.pop_back();
+    return kind;
+}
+
 void Importer::Note(const std::string& source, int line, std::string message) {
-    notes_.push_back({source, line, std::move(message)});
+    std::string kind = KindOf(message);
+    if (++notesOfKind_[kind] <= kNotesOfAKind) {
+        notes_.push_back({source, line, std::move(message)});
+        return;
+    }
+    const auto known =
+        std::find_if(notKept_.begin(), notKept_.end(), [&](const auto& k) { return k.first == kind; });
+    if (known == notKept_.end()) {
+        notKept_.emplace_back(std::move(kind), 1);
+    } else {
+        ++known->second;
+    }
 }
 
 int Importer::RowsWith(int category) const {
@@ -199,13 +219,26 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
 
 void Importer::AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist,
                            const std::string& base) {
-    for (const PlaylistNote& note : playlist.notes) Note(source, note.line, note.message);
+    for (const PlaylistNote& note : playlist.notes) AddReaderNote(source, note);
+    FinishPlaylist(source, playlist);
+    for (const PlaylistEntry& entry : playlist.entries) AddEntry(source, name, entry, base);
+}
+
+void Importer::AddReaderNote(const std::string& source, const PlaylistNote& note) {
+    Note(source, note.line, note.message);
+}
+
+void Importer::FinishPlaylist(const std::string& source, const Playlist& playlist) {
     if (playlist.malformedBytes > 0) {
         Note(source, 0,
              std::to_string(playlist.malformedBytes) +
                  " bytes are not UTF-8; each was read as U+FFFD (left out of titles)");
     }
-    for (const PlaylistEntry& entry : playlist.entries) {
+}
+
+void Importer::AddEntry(const std::string& source, std::string_view name, const PlaylistEntry& entry,
+                        const std::string& base) {
+    {
         ++counts_.entries;
 
         StreamAddress stream = SplitStreamAddress(entry.address);
@@ -250,7 +283,7 @@ void Importer::AddPlaylist(const std::string& source, std::string_view name, con
         if (!url.refusal.empty()) {
             Note(source, entry.addressLine, "left out: " + url.refusal);
             ++counts_.unusable;
-            continue;
+            return;
         }
         stream.url = url.text;
 
@@ -266,7 +299,7 @@ void Importer::AddPlaylist(const std::string& source, std::string_view name, con
         if (!mendedTitle.refusal.empty()) {
             Note(source, entry.line, "left out: no usable title (" + mendedTitle.refusal + ")");
             ++counts_.unusable;
-            continue;
+            return;
         }
         titleChanges.insert(titleChanges.end(), mendedTitle.changes.begin(), mendedTitle.changes.end());
         Mended spare = MendText(entry.Attribute("tvg-id"), false, encoder_);
@@ -279,24 +312,24 @@ void Importer::AddPlaylist(const std::string& source, std::string_view name, con
                  group.empty() ? "left out: the mapping skips this channel"
                                : "left out: the mapping skips group \"" + std::string(group) + "\"");
             ++counts_.skipped;
-            continue;
+            return;
         }
         if (auto seen = seenAddresses_[category].find(stream.url); seen != seenAddresses_[category].end()) {
             Note(source, entry.addressLine, "left out: the same address as " + seen->second);
             ++counts_.duplicates;
-            continue;
+            return;
         }
         if (settings_.uniqueTitles && seenTitles_[category].contains(mendedTitle.text)) {
             Note(source, entry.line,
                  "left out: category " + Named(category) + " already has a channel \"" + mendedTitle.text +
                      "\"");
             ++counts_.duplicates;
-            continue;
+            return;
         }
 
         CatalogueRow row{std::to_string(category), spare.text, mendedTitle.text, JoinStreamAddress(stream),
                          "M"};
-        if (!Place(category, std::move(row), source, entry.line)) continue;
+        if (!Place(category, std::move(row), source, entry.line)) return;
         seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
         seenTitles_[category].insert(mendedTitle.text);
         ++counts_.imported;

@@ -75,6 +75,20 @@ class Importer {
     // (absolute) or its URL; empty leaves relative addresses as they are.
     void AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist,
                      const std::string& base = {});
+    // The same one entry or note at a time, as a playlist is read; then
+    // FinishPlaylist with what the reader counted.
+    void AddEntry(const std::string& source, std::string_view name, const PlaylistEntry& entry,
+                  const std::string& base);
+    void AddReaderNote(const std::string& source, const PlaylistNote& note);
+    void FinishPlaylist(const std::string& source, const Playlist& playlist);
+
+    // Notes of one kind past the first kNotesOfAKind are counted, not kept: a
+    // large playlist would otherwise give more warnings than channels.
+    static constexpr int kNotesOfAKind = 20;
+    // The kind of a note: its text before anything quoted or in brackets, without numbers.
+    static std::string KindOf(std::string_view message);
+    // Per kind, in order of first appearance, the notes that were not kept.
+    const std::vector<std::pair<std::string, int>>& notesNotKept() const { return notKept_; }
 
     std::vector<CatalogueRow> Rows() const;
 
@@ -102,6 +116,8 @@ class Importer {
     std::array<std::unordered_map<std::string, std::string>, kShownCategories> seenAddresses_;
     std::array<std::unordered_set<std::string>, kShownCategories> seenTitles_;
     std::vector<ImportNote> notes_;
+    std::unordered_map<std::string, int> notesOfKind_;
+    std::vector<std::pair<std::string, int>> notKept_;
     ImportCounts counts_;
 };
 

@@ -47,6 +47,15 @@ struct Converter {
     iconv_t handle;
 };
 
+// Without a copy: a playlist may be tens of megabytes.
+bool IsValidUtf8(std::string_view bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t from = at;
+        if (NextCodePoint(bytes, at) == kReplacementCharacter && at - from == 1) return false;
+    }
+    return true;
+}
+
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
@@ -71,9 +80,9 @@ std::string Detect(std::string_view bytes) {
 }
 
 // Reads UTF-16 as a whole: its line ends are two bytes wide.
-Playlist ReadWhole(std::string_view bytes, const std::string& from) {
+Playlist ReadWhole(std::string_view bytes, const std::string& from, const PlaylistSink& sink) {
     Converter converter(from);
-    return ReadPlaylist(converter.Decode(bytes));
+    return ReadPlaylist(converter.Decode(bytes), {}, sink);
 }
 
 }  // namespace
@@ -83,18 +92,19 @@ bool KnownEncoding(const std::string& encoding) {
 }
 
 std::optional<Playlist> ReadPlaylistText(std::string_view bytes, const std::string& forced,
-                                         std::string& encoding, std::string& error) {
+                                         std::string& encoding, std::string& error,
+                                         const PlaylistSink& sink) {
     std::string name = forced;
     if (name.empty()) {
         if (bytes.starts_with("\xEF\xBB\xBF")) {
             name = "UTF-8";
         } else if (bytes.starts_with("\xFF\xFE")) {
             encoding = "UTF-16LE";
-            return ReadWhole(bytes.substr(2), encoding);
+            return ReadWhole(bytes.substr(2), encoding, sink);
         } else if (bytes.starts_with("\xFE\xFF")) {
             encoding = "UTF-16BE";
-            return ReadWhole(bytes.substr(2), encoding);
-        } else if (ValidUtf8(bytes) == bytes) {
+            return ReadWhole(bytes.substr(2), encoding, sink);
+        } else if (IsValidUtf8(bytes)) {
             name = "UTF-8";
         } else {
             name = Detect(bytes);
@@ -103,7 +113,7 @@ std::optional<Playlist> ReadPlaylistText(std::string_view bytes, const std::stri
         }
     }
     encoding = name;
-    if (IsUtf8Name(name)) return ReadPlaylist(bytes);
+    if (IsUtf8Name(name)) return ReadPlaylist(bytes, {}, sink);
     auto converter = std::make_shared<Converter>(name);
     if (!converter->usable()) {
         error = "unknown encoding \"" + name + "\"";
@@ -111,9 +121,10 @@ std::optional<Playlist> ReadPlaylistText(std::string_view bytes, const std::stri
     }
     if (Upper(name).starts_with("UTF-16") || Upper(name).starts_with("UTF-32") ||
         Upper(name).starts_with("UCS-")) {
-        return ReadPlaylist(converter->Decode(bytes));
+        return ReadPlaylist(converter->Decode(bytes), {}, sink);
     }
-    return ReadPlaylist(bytes, [converter](std::string_view line) { return converter->Decode(line); });
+    return ReadPlaylist(
+        bytes, [converter](std::string_view line) { return converter->Decode(line); }, sink);
 }
 
 bool IsPlaylistUrl(std::string_view argument) {

@@ -16,7 +16,8 @@ namespace lumora::tool {
 // to the name of the encoding used. Returns nothing, with `error` set, when
 // the encoding is unknown to the C library.
 std::optional<Playlist> ReadPlaylistText(std::string_view bytes, const std::string& forced,
-                                         std::string& encoding, std::string& error);
+                                         std::string& encoding, std::string& error,
+                                         const PlaylistSink& sink = {});
 
 // Whether the C library can decode `encoding`.
 bool KnownEncoding(const std::string& encoding);
