@@ -2,6 +2,11 @@
 // other encodings, junk lines, header fields in every form, entries that
 // cannot be written, playlists by address. Each case is a small playlist run
 // through the real tool.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +241,41 @@ TEST_F(RelativeAddresses, AreResolvedAgainstThePlaylistsFolder) {
     const std::string folder = std::filesystem::canonical(dir_).string();
     EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|A|file://" + folder + "/lists/video/a%20b.mp4",
                                                        "3|B|file://" + folder + "/b.ts", "3|C|http://h/c"}));
+}
+
+class LargePlaylist : public test::ToolTest {};
+
+TEST_F(LargePlaylist, StaysUnderTwiceItsSizeAndWarnsInMeasure) {
+    std::string playlist = "#EXTM3U\n";
+    for (int i = 0; playlist.size() < 24u << 20; ++i) {
+        const std::string n = std::to_string(i);
+        playlist += "#EXTINF:-1 tvg-id=\"chan" + n + ".example\" tvg-logo=\"https://logos.example/path/" + n +
+                    ".png\" group-title=\"News\",Channel " + n + " 频道\nhttps://cdn.example.com/live/" + n +
+                    "/index.m3u8?token=abcdef" + n + "\n====junk " + n + "====\n";
+    }
+    const auto file = Write("big.m3u", playlist);
+    const auto out = dir_ / "DEZUV.dll";
+    const auto errors = dir_ / "errors.txt";
+    // The tool's own peak, from the kernel's account of that one child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (std::freopen(errors.c_str(), "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr)
+            ::_exit(127);
+        ::execl(LUMORA_CATALOGUE_TOOL, LUMORA_CATALOGUE_TOOL, "import-m3u", file.c_str(), "-o", out.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errors).substr(0, 2000);
+    const double peak = static_cast<double>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+    EXPECT_LT(peak, 2.0 * static_cast<double>(playlist.size()))
+        << "peak " << peak / (1 << 20) << " MB for " << playlist.size() / (1 << 20) << " MB";
+    // Two kinds of warning (junk lines, no room), twenty of each printed.
+    EXPECT_LT(ReadFile(errors).size(), 8000u);
 }
 
 class PlaylistByAddress : public test::ToolTest {
