@@ -180,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
             {kCjkTitles[0], kCjkTitles[1], kCjkTitles[2]},
             {},
             {"list.m3u: read as GB18030"}},
+        // GB18030 beyond GBK: four-byte sequences ("Ä") and its own place for "€".
+        PlaylistCase{"Gb18030",
+                     "#EXTM3U\n#EXTINF:-1 group-title=\"\xB8\xDB\xB0\xC4\xCC\xA8\",\xF4\xE4\xB4\xE4\xCC\xA8 "
+                     "\xB8\xDF\xC7\xE5\nhttp://h/1.m3u8\n#EXTINF:-1 group-title=\"\xB8\xDB\xB0\xC4\xCC\xA8\","
+                     "\xCC\xA8\xD2\x95\xD0\xC2\xC2\x84 \x81\x30\x87\x32\nhttp://h/2.m3u8\n#EXTINF:-1,\xC8"
+                     "A\xD2\x95\xEB\x8A\xD3\xB0\xCC\xA8 \xA2\xE3\nhttp://h/3.m3u8\n",
+                     "",
+                     0,
+                     {"3|翡翠台 高清|http://h/1.m3u8", "3|台視新聞 A|http://h/2.m3u8",
+                      "3|華視電影台 €|http://h/3.m3u8"},
+                     {"list.m3u:4: mended the title: replaced \"Ä\" by \"A\""},
+                     {"list.m3u: read as GB18030"}},
         PlaylistCase{
             "Big5",
             "#EXTM3U\n#EXTINF:-1 group-title=\"\xB4\xE4\xBF"
