@@ -257,7 +257,18 @@ TEST_F(RelativeAddresses, AreResolvedAgainstThePlaylistsFolder) {
 
 class LargePlaylist : public test::ToolTest {};
 
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_SANITIZED 1
+#endif
+#endif
+
 TEST_F(LargePlaylist, StaysUnderTwiceItsSizeAndWarnsInMeasure) {
+#ifdef LUMORA_SANITIZED
+    GTEST_SKIP() << "the sanitizer's own memory would be measured, and slowly";
+#endif
     std::string playlist = "#EXTM3U\n";
     for (int i = 0; playlist.size() < 24u << 20; ++i) {
         const std::string n = std::to_string(i);
