@@ -222,6 +222,28 @@ TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {
     }
 }
 
+TEST_F(ImportTool, InstallWritesTheUsersOwnList) {
+    const auto playlist = Write("list.m3u", "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n");
+    const auto data = dir_ / "data";
+    const std::string tool = std::string("XDG_DATA_HOME=") + Quoted(data) + " HOME=/nonexistent " +
+                             Quoted(LUMORA_CATALOGUE_TOOL) + " import-m3u ";
+    ToolRun run = Run("/usr/bin/env", tool + "--install " + Quoted(playlist));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto installed = data / "lumora" / "DEZUV.dll";
+    EXPECT_EQ(Load(installed)->ChannelCatalogue[3].title, "One");  // after three placeholders
+    EXPECT_NE(run.out.find("delete it to go back"), std::string::npos) << run.out;
+    // Without XDG_DATA_HOME, the place under HOME.
+    run =
+        Run("/usr/bin/env", std::string("-u XDG_DATA_HOME HOME=") + Quoted(dir_ / "home") + " " +
+                                Quoted(LUMORA_CATALOGUE_TOOL) + " import-m3u --install " + Quoted(playlist));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "home" / ".local" / "share" / "lumora" / "DEZUV.dll"));
+    // Two places at once is a mistake of the user's.
+    run = Run("/usr/bin/env", tool + "--install -o " + Quoted(dir_ / "x.dll") + " " + Quoted(playlist));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("-o and --install name two places"), std::string::npos) << run.err;
+}
+
 TEST_F(ImportTool, ExportLeavesOutWebPages) {
     const auto catalogue =
         Write("DEZUV.dll",
