@@ -86,6 +86,8 @@ class Backend {
 
     // The folder of the running executable, links resolved.
     virtual std::filesystem::path ProgramFolder() = 0;
+    // Where the user's own channel list would be; empty when there is no such place.
+    virtual std::filesystem::path UserCatalogueFile() = 0;
 };
 
 // Hot-key modifier and key codes.

@@ -84,6 +84,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Point CursorPos() override { return cursor; }
     Point ScreenToClient(const Form& form, Point screen) override;
     std::filesystem::path ProgramFolder() override { return programFolder; }
+    std::filesystem::path UserCatalogueFile() override { return userCatalogue; }
 
     // --- Test controls ---
     // Queue an event; DoEvents or Advance runs it.
@@ -111,6 +112,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Rect workAreaPixels{};
     Point cursor{0, 0};
     std::filesystem::path programFolder{"."};
+    std::filesystem::path userCatalogue;  // empty: the user has no list of their own
 
     struct Box {
         std::string text, caption;

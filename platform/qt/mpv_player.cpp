@@ -526,6 +526,18 @@ void MpvPlayer::Load(bool retry) {
     const std::string& userAgent = stream.userAgent.empty() ? defaultUserAgent_ : stream.userAgent;
     mpv_set_property_string(mpv_.get(), "user-agent", userAgent.c_str());
     mpv_set_property_string(mpv_.get(), "referrer", stream.referrer.c_str());
+    // The other fields (Origin, Cookie, ...) as a list node, since a value may hold a comma.
+    std::vector<std::string> headerLines = lumora::ExtraHeaderLines(stream);
+    std::vector<mpv_node> headerItems(headerLines.size());
+    for (size_t i = 0; i < headerLines.size(); ++i) {
+        headerItems[i].format = MPV_FORMAT_STRING;
+        headerItems[i].u.string = headerLines[i].data();
+    }
+    mpv_node_list headerList{static_cast<int>(headerItems.size()), headerItems.data(), nullptr};
+    mpv_node headerNode{};
+    headerNode.format = MPV_FORMAT_NODE_ARRAY;
+    headerNode.u.list = &headerList;
+    mpv_set_property(mpv_.get(), "http-header-fields", MPV_FORMAT_NODE, &headerNode);
     sinceLoad_.start();
     Trace("load " + stream.url);
     Command({"loadfile", stream.url.c_str(), "replace"}, kLoadReplyBase + loadGeneration_);

@@ -16,6 +16,7 @@
 #include <map>
 #include <vector>
 
+#include "catalogue/user_catalogue.h"
 #include "platform/qt/artwork.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
@@ -184,6 +185,8 @@ class QtBackend final : public Backend {
         const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
         return error ? std::filesystem::current_path() : exe.parent_path();
     }
+
+    std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 
   private:
     // Sets a variable of the environment unless the user set it; children do not inherit it.

@@ -109,6 +109,8 @@ class Handler(BaseHTTPRequestHandler):
             "user_agent": self.headers.get("User-Agent", ""),
             "referer": self.headers.get("Referer", ""),
             "range": self.headers.get("Range"),
+            # Every header line as received, for the tests of what a client may not send.
+            "headers": [[name, value] for name, value in self.headers.items()],
         }
         with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as f:
             f.write(json.dumps(entry, ensure_ascii=False) + "\n")

@@ -93,6 +93,8 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vect
                      (shownIn >= 0 ? "shows in " + Named(shownIn) : std::string("shows in no category"))});
         }
         if (shownIn < 0) continue;  // neither seen nor clickable
+        // An empty category's placeholder, as import-m3u writes it: meant to show nothing.
+        if (row.title.empty() && row.address.empty() && row.kind.empty()) continue;
         if (row.title.empty()) {
             out.push_back(
                 {k, line, "the title is empty, so the channel's label stays hidden and leaves a gap"});
