@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -122,11 +122,21 @@ bool HotKeys::Register(Form& form, std::int32_t id, std::uint32_t modifiers, std
 bool HotKeys::RegisterThroughPortal(Registration& registration) {
     // The portal lets every program bind the same key, unlike the X server: the first copy of the
     // program takes a name on the session bus, and a copy that finds it taken goes without the key.
-    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
-        bus->registerService(HotKeyBusName(registration.id), QDBusConnectionInterface::DontQueueService,
-                             QDBusConnectionInterface::DontAllowReplacement);
-    if (!claimed.isValid() || claimed.value() != QDBusConnectionInterface::ServiceRegistered) return false;
+    // The bus gets the same time as the portal; a bus that does not answer leaves the key to the X grab.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    constexpr uint kDoNotQueue = 4, kPrimaryOwner = 1;
+    request << HotKeyBusName(registration.id) << kDoNotQueue;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(request, QDBus::Block, kPortalTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::fprintf(
+            stderr,
+            "lumora: the session bus did not answer (%s); the boss key is grabbed from the X server\n",
+            qPrintable(reply.errorMessage()));
+        return Grab(registration);
+    }
+    if (reply.arguments().value(0).toUInt() != kPrimaryOwner) return false;
     registration.busName = true;
 
     Form* form = registration.form;
