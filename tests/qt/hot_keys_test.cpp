@@ -58,10 +58,8 @@ TEST(PortalShortcut, TriggersAreWrittenInThePortalsSyntax) {
         const char* trigger;
     };
     const Case cases[] = {
-        {MOD_ALT, VK_1, "ALT+1"},
-        {MOD_CONTROL | MOD_ALT | MOD_SHIFT, '9', "CTRL+ALT+SHIFT+9"},
-        {MOD_CONTROL, 'K', "CTRL+k"},
-        {0, '0', "0"},
+        {MOD_ALT, VK_1, "ALT+1"},     {MOD_CONTROL | MOD_ALT | MOD_SHIFT, '9', "CTRL+ALT+SHIFT+9"},
+        {MOD_CONTROL, 'K', "CTRL+k"}, {0, '0', "0"},
         {MOD_ALT, 0x61, ""},  // keypad 1: a key the portal gets no name for from us
         {MOD_ALT, 0x70, ""},  // F1
     };
@@ -79,8 +77,8 @@ TEST(PortalShortcut, AWaylandSessionIsToldByEitherVariable) {
         bool wayland;
     };
     const Case cases[] = {
-        {nullptr, nullptr, false}, {"wayland-0", nullptr, true}, {"", "x11", false},
-        {nullptr, "wayland", true}, {"wayland-1", "x11", true},  {nullptr, "tty", false},
+        {nullptr, nullptr, false},  {"wayland-0", nullptr, true}, {"", "x11", false},
+        {nullptr, "wayland", true}, {"wayland-1", "x11", true},   {nullptr, "tty", false},
     };
     for (const Case& c : cases) {
         const auto set = [](const char* name, const char* value) {
