@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <algorithm>
 #include <cstdio>
@@ -220,7 +219,12 @@ void HotKeys::Release(Registration& registration) {
     if (registration.portal) registration.portal->Close();
     if (registration.grabbed) Ungrab(registration);
     if (registration.busName) {
-        QDBusConnection::sessionBus().interface()->unregisterService(HotKeyBusName(registration.id));
+        // The bus frees the name of a program that ends anyway; this is for a key given up while running.
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << HotKeyBusName(registration.id);
+        QDBusConnection::sessionBus().call(release, QDBus::Block, kPortalTimeoutMs);
         registration.busName = false;
     }
 }
