@@ -21,6 +21,7 @@ TEST=(
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick ffmpeg python3
     clang libclang-rt-14-dev hyperfine mpv
     appstream desktop-file-utils dpkg-dev
+    xdg-desktop-portal dbus-daemon python3-dbus python3-gi libglib2.0-bin
 )
 # The other player the benchmarks compare with (mpv is already among the test tools).
 BENCH=(vlc)

@@ -73,6 +73,11 @@ void HeadlessBrowser::Navigate(const std::string& address) {
     if (onNavigate) onNavigate(address);
 }
 
+void HeadlessBrowser::SetAudioMuted(bool muted) {
+    audioMuted = muted;
+    log_.push_back(std::string("browser.audioMuted=") + (muted ? "1" : "0"));
+}
+
 HeadlessBackend::HeadlessBackend() = default;
 // The forms it observes belong to the program, which ends before its backend.
 HeadlessBackend::~HeadlessBackend() = default;

@@ -53,7 +53,10 @@ class HeadlessBrowser : public WebBrowser {
     HeadlessBrowser(std::string name, std::vector<std::string>& log)
         : WebBrowser(std::move(name)), log_(log) {}
     void Navigate(const std::string& address) override;
+    bool AudioMuted() const override { return audioMuted; }
+    void SetAudioMuted(bool muted) override;
     std::vector<std::string> history;
+    bool audioMuted = false;
     std::function<void(const std::string&)> onNavigate;  // runs inside Navigate; may throw to inject a fault
 
   private:

@@ -432,6 +432,7 @@ void MpvPlayer::ToggleFullScreenByUser() {
 
 void MpvPlayer::SetVolume(int volume) {
     volume = std::clamp(volume, 0, 100);
+    Trace("volume " + std::to_string(volume));
     if (PlayerView* view = view_.data()) {
         const QSignalBlocker quiet(view->volumeSlider);
         view->volumeSlider->setValue(volume);
