@@ -78,7 +78,9 @@ TEST_F(ProbeTool, GivesEachWayOfFailingItsReasonWithinTheTimeout) {
             Row(1, "", server_.Url("/tone.wav")) +  // hidden: not probed
             Row(2, "end", ""));
     const auto started = std::chrono::steady_clock::now();
-    const ToolRun run = Tool("probe --json --jobs 8 --timeout 3 " + Quoted(file));
+    // Long enough a timeout that the two silent channels waited out one after the other
+    // (10 s) stay far from side by side (5 s plus the rest), even on a loaded machine.
+    const ToolRun run = Tool("probe --json --jobs 8 --timeout 5 " + Quoted(file));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     EXPECT_EQ(run.status, 1) << "some channels are dead\n" << run.err;
@@ -88,16 +90,16 @@ TEST_F(ProbeTool, GivesEachWayOfFailingItsReasonWithinTheTimeout) {
         {"stranger", {"dead", "HTTP 403"}},
         {"missing", {"dead", "HTTP 404"}},
         {"refused", {"dead", "connection refused"}},
-        {"silent", {"dead", "no answer within 3 s"}},
+        {"silent", {"dead", "no answer within 5 s"}},
         {"page", {"alive", "null"}},
         {"page-missing", {"dead", "HTTP 404"}},
-        {"page-silent", {"dead", "no answer within 3 s"}},
+        {"page-silent", {"dead", "no answer within 5 s"}},
         {"site-page", {"alive", "null"}},
         {"", {"skipped", "hidden: the title is empty"}},
     };
     EXPECT_EQ(Verdicts(run.out), expected) << run.out;
     // The two silent channels wait out their timeouts side by side, not one after the other.
-    EXPECT_LT(seconds, 5.5);
+    EXPECT_LT(seconds, 9.0);
     EXPECT_NE(run.out.find(
                   "{\"category\": 0, \"caption\": \"推荐频道\", \"channels\": 6, \"alive\": 2, \"dead\": 4, "
                   "\"skipped\": 0, \"medianSeconds\": "),
