@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "app/startup.h"
 #include "platform/qt/artwork.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
@@ -72,8 +73,6 @@ class QtBackend final : public Backend {
         // quarter of a core under Mesa's software renderer, against 3 % with plain pixels).
         // Pages are drawn in software by the engine anyway on machines without a GPU.
         SetForThisProgram("QT_QUICK_BACKEND", "software");
-        // Qt WebEngine needs shared OpenGL contexts, asked for before the application exists.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc, argv);
         // The web engine reports its set-up on every start; keep standard error for what matters.
         if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
@@ -100,7 +99,11 @@ class QtBackend final : public Backend {
     }
 
     std::unique_ptr<WebBrowser> CreateWebBrowser(Form&, std::string name) override {
-        return CreateQtWebBrowser(std::move(name), ProgramFolder());
+        // An engine that does not come up once the window is there fails as it would have at the start.
+        return CreateQtWebBrowser(std::move(name), ProgramFolder(), [this] {
+            MessageBox(lumora::kMsgPlayerMissingAtStart, lumora::kTitle);
+            EndProgram(1);
+        });
     }
 
     void DoEvents() override { QCoreApplication::processEvents(); }

@@ -1,7 +1,5 @@
-#include "platform/qt/web_browser.h"
+#include "platform/qt/web_engine.h"
 
-#include <QFileInfo>
-#include <QLibraryInfo>
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -13,11 +11,12 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <new>
+#include <type_traits>
 
-#include "platform/backend.h"
-#include "platform/qt/qt_hosted.h"
+#include "platform/qt/web_browser.h"
 
 namespace platform::qt {
 
@@ -68,12 +67,10 @@ class UntrustedPage final : public QWebEnginePage {
     std::filesystem::path ownFolder_;
 };
 
-class QtWebBrowser final : public WebBrowser, public QtHosted {
+class EngineView final : public WebEngineView {
   public:
-    QtWebBrowser(std::string name, const std::filesystem::path& ownFolder)
-        : WebBrowser(std::move(name)),
-          profile_(std::make_unique<QWebEngineProfile>()),
-          view_(new QWebEngineView) {
+    explicit EngineView(const std::filesystem::path& ownFolder)
+        : profile_(std::make_unique<QWebEngineProfile>()), view_(new QWebEngineView) {
         // A profile without a storage name is off the record: nothing of a page stays on disk.
         profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -102,57 +99,44 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
 
     // The view (and the page it owns) must go before the profile. The window that hosts the
     // view may have deleted it already.
-    ~QtWebBrowser() override { delete view_.data(); }
+    ~EngineView() override { delete view_.data(); }
 
-    void Navigate(const std::string& address) override {
-        if (address.empty()) {
-            view_->setUrl(QUrl(QStringLiteral("about:blank")));
-        } else {
-            view_->setUrl(QUrl::fromUserInput(QString::fromStdString(address)));
-        }
+    EngineView(const EngineView&) = delete;
+    EngineView& operator=(const EngineView&) = delete;
+
+    QWidget* Widget() override { return view_; }
+
+    void Load(const QUrl& url) override {
+        if (!view_) return;
+        SetDiscarded(false);
+        view_->setUrl(url);
     }
 
-    QWidget* HostWidget() override { return view_; }
+    void SetDiscarded(bool discarded) override {
+        if (!view_) return;
+        QWebEnginePage* page = view_->page();
+        using State = QWebEnginePage::LifecycleState;
+        const State wanted = discarded ? State::Discarded : State::Active;
+        // The engine refuses to discard a page that is on the screen.
+        if (page->lifecycleState() == wanted || (discarded && page->isVisible())) return;
+        page->setLifecycleState(wanted);
+    }
 
   private:
     std::unique_ptr<QWebEngineProfile> profile_;
     QPointer<QWebEngineView> view_;
 };
 
-// The helper process does the browser's work; without it the view would stay empty forever.
-bool HelperProcessPresent() {
-    QString path = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
-    if (path.isEmpty()) {
-        path =
-            QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
-    }
-    const QFileInfo helper(path);
-    return helper.isFile() && helper.isExecutable();
-}
-
 }  // namespace
+}  // namespace platform::qt
 
-bool IsFileInside(const QUrl& url, const std::filesystem::path& folder) {
-    if (!url.isLocalFile() || folder.empty()) return false;
-    std::error_code error;
-    const std::filesystem::path file =
-        std::filesystem::weakly_canonical(std::filesystem::path(url.toLocalFile().toStdString()), error);
-    if (error) return false;
-    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
-    if (error) return false;
-    const auto [baseEnd, fileAt] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    return baseEnd == base.end() && fileAt != file.end();
-}
-
-std::unique_ptr<WebBrowser> CreateQtWebBrowser(std::string name, const std::filesystem::path& ownFolder) {
-    if (!HelperProcessPresent()) throw ControlCreationError("the web engine's helper process is missing");
+// The library's one entry point, looked up by name: see web_engine.h.
+extern "C" __attribute__((visibility("default"))) platform::qt::WebEngineView* lumora_create_web_engine_view(
+    const char* ownFolder) {
     try {
-        return std::make_unique<QtWebBrowser>(std::move(name), ownFolder);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ControlCreationError(e.what());
+        return new platform::qt::EngineView(std::filesystem::path(ownFolder ? ownFolder : ""));
+    } catch (const std::exception&) {
+        return nullptr;
     }
 }
-
-}  // namespace platform::qt
+static_assert(std::is_same_v<decltype(&lumora_create_web_engine_view), platform::qt::CreateWebEngineViewFunction>);
