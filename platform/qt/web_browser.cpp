@@ -40,6 +40,20 @@ std::filesystem::path EngineLibrary(const std::filesystem::path& ownFolder) {
     return ownFolder / kWebEnginePluginFolder / kWebEnginePluginFile;
 }
 
+// The engine, loaded after the application exists, warns that it would like an application-wide
+// OpenGL context asked for before. It draws its pages in software without it, as it did here with
+// it, and asking for it would load the OpenGL driver before the first window: the warning goes.
+QtMessageHandler previousHandler = nullptr;
+
+void DropLateLoadWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))) return;
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
+}
+
 // Calls back once, on the first exposure of any window of the program, after that window's first
 // picture: what loads then does not hold up the window's appearance.
 class FirstExposure final : public QObject {
@@ -95,7 +109,8 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
 
     void Navigate(const std::string& address) override {
         blank_ = address.empty();
-        address_ = blank_ ? QUrl(QStringLiteral("about:blank")) : QUrl::fromUserInput(QString::fromStdString(address));
+        address_ = blank_ ? QUrl(QStringLiteral("about:blank"))
+                          : QUrl::fromUserInput(QString::fromStdString(address));
         if (engine_) engine_->Load(address_);
         ScheduleDiscard();
     }
@@ -121,6 +136,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         if (engine_ || frame == nullptr) return;
         const std::filesystem::path library = EngineLibrary(ownFolder_);
         WebEngineView* view = nullptr;
+        previousHandler = qInstallMessageHandler(DropLateLoadWarning);
         // Never closed: the engine's library cannot be unloaded from a running program.
         if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(dlsym(handle, kWebEngineEntry))) {
@@ -129,6 +145,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         } else {
             std::fprintf(stderr, "lumora: the web engine did not load: %s\n", dlerror());
         }
+        qInstallMessageHandler(previousHandler);
         if (!view) {
             if (engineFailed_) engineFailed_();
             return;

@@ -1,5 +1,3 @@
-#include "platform/qt/web_engine.h"
-
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -17,6 +15,7 @@
 #include <type_traits>
 
 #include "platform/qt/web_browser.h"
+#include "platform/qt/web_engine.h"
 
 namespace platform::qt {
 
@@ -139,4 +138,5 @@ extern "C" __attribute__((visibility("default"))) platform::qt::WebEngineView* l
         return nullptr;
     }
 }
-static_assert(std::is_same_v<decltype(&lumora_create_web_engine_view), platform::qt::CreateWebEngineViewFunction>);
+static_assert(
+    std::is_same_v<decltype(&lumora_create_web_engine_view), platform::qt::CreateWebEngineViewFunction>);
