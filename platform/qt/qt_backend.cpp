@@ -19,9 +19,9 @@
 
 #include "app/startup.h"
 #include "platform/qt/artwork.h"
+#include "platform/qt/deferred_player.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
-#include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/web_browser.h"
 
@@ -95,15 +95,11 @@ class QtBackend final : public Backend {
     void Realise(Form& form) override { windows_.push_back(std::make_unique<FormWindow>(form)); }
 
     std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form&, std::string name) override {
-        return CreateMpvPlayer(std::move(name));
+        return CreateDeferredPlayer(std::move(name), ProgramFolder(), [this] { ComponentFailedLater(); });
     }
 
     std::unique_ptr<WebBrowser> CreateWebBrowser(Form&, std::string name) override {
-        // An engine that does not come up once the window is there fails as it would have at the start.
-        return CreateQtWebBrowser(std::move(name), ProgramFolder(), [this] {
-            MessageBox(lumora::kMsgPlayerMissingAtStart, lumora::kTitle);
-            EndProgram(1);
-        });
+        return CreateQtWebBrowser(std::move(name), ProgramFolder(), [this] { ComponentFailedLater(); });
     }
 
     void DoEvents() override { QCoreApplication::processEvents(); }
@@ -204,6 +200,13 @@ class QtBackend final : public Backend {
     }
 
   private:
+    // The player or the web engine, loaded once the window is there, did not come up: the program
+    // says so as it would have at the start, when the controls are created, and ends.
+    [[noreturn]] void ComponentFailedLater() {
+        MessageBox(lumora::kMsgPlayerMissingAtStart, lumora::kTitle);
+        EndProgram(1);
+    }
+
     // Sets a variable of the environment unless the user set it; children do not inherit it.
     void SetForThisProgram(const char* name, const char* value) {
         if (qEnvironmentVariableIsSet(name)) return;

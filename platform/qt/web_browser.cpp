@@ -1,7 +1,5 @@
 #include "platform/qt/web_browser.h"
 
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -15,15 +13,13 @@
 #include <new>
 
 #include "platform/backend.h"
+#include "platform/qt/deferred_load.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/web_engine.h"
 
 namespace platform::qt {
 
 namespace {
-
-// If no window of the program is exposed by then, the engine is loaded anyway.
-constexpr int kLoadAtTheLatestMs = 3000;
 
 // The helper process does the browser's work; without it the view would stay empty forever.
 bool HelperProcessPresent() {
@@ -34,10 +30,6 @@ bool HelperProcessPresent() {
     }
     const QFileInfo helper(path);
     return helper.isFile() && helper.isExecutable();
-}
-
-std::filesystem::path EngineLibrary(const std::filesystem::path& ownFolder) {
-    return ownFolder / kWebEnginePluginFolder / kWebEnginePluginFile;
 }
 
 // The engine, loaded after the application exists, warns that it would like an application-wide
@@ -54,37 +46,6 @@ void DropLateLoadWarning(QtMsgType type, const QMessageLogContext& context, cons
     }
 }
 
-// Calls back once, on the first exposure of any window of the program, after that window's first
-// picture: what loads then does not hold up the window's appearance.
-class FirstExposure final : public QObject {
-  public:
-    explicit FirstExposure(std::function<void()> then) : then_(std::move(then)) {
-        QCoreApplication::instance()->installEventFilter(this);
-        QTimer::singleShot(kLoadAtTheLatestMs, this, [this] { Fire(); });
-    }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && watched->isWindowType() &&
-            static_cast<QWindow*>(watched)->isExposed()) {
-            // The window paints in answer to this event; the call comes after it.
-            QTimer::singleShot(0, this, [this] { Fire(); });
-        }
-        return false;
-    }
-
-  private:
-    void Fire() {
-        if (!then_) return;
-        QCoreApplication::instance()->removeEventFilter(this);
-        std::function<void()> then = std::move(then_);
-        then_ = nullptr;
-        then();
-    }
-
-    std::function<void()> then_;
-};
-
 class QtWebBrowser final : public WebBrowser, public QtHosted {
   public:
     QtWebBrowser(std::string name, std::filesystem::path ownFolder, std::function<void()> engineFailed)
@@ -92,7 +53,10 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
           ownFolder_(std::move(ownFolder)),
           engineFailed_(std::move(engineFailed)),
           frame_(new Frame(this)),
-          starter_(std::make_unique<FirstExposure>([this] { StartEngine(); })) {
+          starter_(std::make_unique<FirstExposure>([this] {
+              // One turn later: the media player, loaded at the same moment, goes first.
+              if (QWidget* frame = frame_.data()) QTimer::singleShot(0, frame, [this] { StartEngine(); });
+          })) {
         auto* layout = new QVBoxLayout(frame_);
         layout->setContentsMargins(0, 0, 0, 0);
     }
@@ -134,16 +98,11 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         if (starter_) starter_.release()->deleteLater();  // this runs inside its call
         Frame* const frame = frame_.data();
         if (engine_ || frame == nullptr) return;
-        const std::filesystem::path library = EngineLibrary(ownFolder_);
         WebEngineView* view = nullptr;
         previousHandler = qInstallMessageHandler(DropLateLoadWarning);
-        // Never closed: the engine's library cannot be unloaded from a running program.
-        if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(dlsym(handle, kWebEngineEntry))) {
-                view = create(ownFolder_.c_str());
-            }
-        } else {
-            std::fprintf(stderr, "lumora: the web engine did not load: %s\n", dlerror());
+        if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(
+                LoadPluginEntry(ownFolder_, kWebEnginePluginFile, kWebEngineEntry))) {
+            view = create(ownFolder_.c_str());
         }
         qInstallMessageHandler(previousHandler);
         if (!view) {
@@ -180,7 +139,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
 std::unique_ptr<WebBrowser> CreateQtWebBrowser(std::string name, const std::filesystem::path& ownFolder,
                                                std::function<void()> engineFailed) {
     if (!HelperProcessPresent()) throw ControlCreationError("the web engine's helper process is missing");
-    if (!QFileInfo(QString::fromStdString(EngineLibrary(ownFolder).string())).isReadable()) {
+    if (!PluginPresent(ownFolder, kWebEnginePluginFile)) {
         throw ControlCreationError("the web engine's library is missing");
     }
     return std::make_unique<QtWebBrowser>(std::move(name), ownFolder, std::move(engineFailed));

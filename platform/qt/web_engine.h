@@ -20,8 +20,7 @@ class WebEngineView {
     virtual void SetDiscarded(bool discarded) = 0;
 };
 
-// The library's file name (beside the program, in kWebEnginePluginFolder) and its entry point.
-inline constexpr const char* kWebEnginePluginFolder = "plugins";
+// The library's file name (in the plugin folder beside the program) and its entry point.
 inline constexpr const char* kWebEnginePluginFile = "liblumora_web.so";
 inline constexpr const char* kWebEngineEntry = "lumora_create_web_engine_view";
 
