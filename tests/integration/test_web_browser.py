@@ -1,7 +1,9 @@
 """The embedded web browser treats pages as untrusted: a page reads no local file (only the
 program's own pages may read the files they are made of), opens no window or dialog of its
-own, and a link meant for a new window opens in the frame. When the web engine cannot start,
-the program says the component is missing, hands the download page to the desktop and ends.
+own, and a link meant for a new window opens in the frame. When the web engine or the media
+player is missing, the program says the component is missing, hands the download page to the
+desktop and ends; when either, loaded after the window showed, does not come up, it says the
+same and ends.
 """
 
 import base64
@@ -124,8 +126,9 @@ class WebEngineMissingTest(unittest.TestCase):
         harness.require_environment()
 
     def test_missing_engine_shows_the_message_opens_the_download_page_and_ends(self):
-        # The helper process and the engine's own library are both looked for before the window shows.
-        for missing in ("helper process", "engine library"):
+        # The web engine's helper process and the libraries of the engine and of the media player are
+        # all looked for before the window shows.
+        for missing in ("helper process", "liblumora_web.so", "liblumora_mpv.so"):
             with self.subTest(missing=missing):
                 folder = Path(tempfile.mkdtemp(prefix="lumora-noweb-"))
                 self.addCleanup(lambda f=folder: shutil.rmtree(f, ignore_errors=True))
@@ -134,15 +137,17 @@ class WebEngineMissingTest(unittest.TestCase):
                 if missing == "helper process":
                     env["QTWEBENGINEPROCESS_PATH"] = str(folder / "missing" / "QtWebEngineProcess")
                 else:
-                    (exe.parent / "plugins" / "liblumora_web.so").unlink()
+                    (exe.parent / "plugins" / missing).unlink()
                 self.check_message_and_end(folder, exe, env, main_window_first=False)
 
-    def test_engine_that_fails_to_load_after_the_window_shows_the_message_and_ends(self):
-        folder = Path(tempfile.mkdtemp(prefix="lumora-badweb-"))
-        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
-        exe = harness.copy_player(folder / "app", catalogue=harness.bin_path("DEZUV.dll").read_bytes())
-        (exe.parent / "plugins" / "liblumora_web.so").write_bytes(b"not a library\n")
-        self.check_message_and_end(folder, exe, {}, main_window_first=True)
+    def test_library_that_fails_to_load_after_the_window_shows_the_message_and_ends(self):
+        for library in ("liblumora_web.so", "liblumora_mpv.so"):
+            with self.subTest(library=library):
+                folder = Path(tempfile.mkdtemp(prefix="lumora-badlib-"))
+                self.addCleanup(lambda f=folder: shutil.rmtree(f, ignore_errors=True))
+                exe = harness.copy_player(folder / "app", catalogue=harness.bin_path("DEZUV.dll").read_bytes())
+                (exe.parent / "plugins" / library).write_bytes(b"not a library\n")
+                self.check_message_and_end(folder, exe, {}, main_window_first=True)
 
     def check_message_and_end(self, folder, exe, env, main_window_first):
         # A desktop handler that only writes down what it was given: its arguments, one a line,
