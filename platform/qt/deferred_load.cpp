@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <thread>
 
 namespace platform::qt {
 
@@ -37,16 +39,24 @@ void FirstExposure::Fire() {
     then();
 }
 
-void* LoadPluginEntry(const std::filesystem::path& programFolder, const char* file, const char* entry) {
-    const std::filesystem::path library = programFolder / kPluginFolder / file;
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "lumora: %s did not load: %s\n", file, dlerror());
-        return nullptr;
-    }
-    void* address = dlsym(handle, entry);
-    if (!address) std::fprintf(stderr, "lumora: %s has no %s\n", file, entry);
-    return address;
+void LoadPluginInBackground(QObject* receiver, const std::filesystem::path& programFolder, const char* file,
+                            const char* entry, std::function<void(void*)> then) {
+    std::thread([library = programFolder / kPluginFolder / file, file, entry,
+                 receiver = QPointer<QObject>(receiver), then = std::move(then)]() mutable {
+        void* address = nullptr;
+        if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            address = dlsym(handle, entry);
+            if (!address) std::fprintf(stderr, "lumora: %s has no %s\n", file, entry);
+        } else {
+            std::fprintf(stderr, "lumora: %s did not load: %s\n", file, dlerror());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver = std::move(receiver), then = std::move(then), address] {
+                if (receiver) then(address);
+            },
+            Qt::QueuedConnection);
+    }).detach();
 }
 
 bool PluginPresent(const std::filesystem::path& programFolder, const char* file) {

@@ -25,9 +25,13 @@ class FirstExposure final : public QObject {
     std::function<void()> then_;
 };
 
-// dlopen of a library in the plugin folder and the address of its entry point, or null (the
-// reason on standard error). The library is never unloaded.
-void* LoadPluginEntry(const std::filesystem::path& programFolder, const char* file, const char* entry);
+// dlopen of a library in the plugin folder, on a thread of its own: mapping and relocating a
+// few hundred libraries takes long enough to be felt in the window (a drag of the title
+// started then was lost). Then, on the Qt thread, unless receiver is gone by then: then(the
+// address of its entry point), or then(nullptr) with the reason on standard error. The
+// library is never unloaded.
+void LoadPluginInBackground(QObject* receiver, const std::filesystem::path& programFolder, const char* file,
+                            const char* entry, std::function<void(void*)> then);
 
 // Whether the library is there to be loaded.
 bool PluginPresent(const std::filesystem::path& programFolder, const char* file);

@@ -77,15 +77,19 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         if (starter_) starter_.release()->deleteLater();  // this runs inside its call
         QWidget* const frame = frame_.data();
         if (real_ || frame == nullptr) return;
+        LoadPluginInBackground(frame, programFolder_, kMediaPlayerPluginFile, kMediaPlayerEntry,
+                               [this](void* entry) { Loaded(entry); });
+    }
+
+    void Loaded(void* entry) {
+        QWidget* const frame = frame_.data();
         QtHosted* hosted = nullptr;
         MediaPlayer* player = nullptr;
-        if (auto create = reinterpret_cast<CreateMediaPlayerFunction>(
-                LoadPluginEntry(programFolder_, kMediaPlayerPluginFile, kMediaPlayerEntry))) {
+        if (auto create = reinterpret_cast<CreateMediaPlayerFunction>(entry))
             player = create(name_.c_str(), &hosted);
-        }
-        if (player == nullptr || hosted == nullptr) {
+        if (player == nullptr || hosted == nullptr || frame == nullptr) {
             delete player;
-            if (playerFailed_) playerFailed_();
+            if (frame != nullptr && playerFailed_) playerFailed_();
             return;
         }
         real_.reset(player);

@@ -98,15 +98,20 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         if (starter_) starter_.release()->deleteLater();  // this runs inside its call
         Frame* const frame = frame_.data();
         if (engine_ || frame == nullptr) return;
-        WebEngineView* view = nullptr;
         previousHandler = qInstallMessageHandler(DropLateLoadWarning);
-        if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(
-                LoadPluginEntry(ownFolder_, kWebEnginePluginFile, kWebEngineEntry))) {
+        LoadPluginInBackground(frame, ownFolder_, kWebEnginePluginFile, kWebEngineEntry,
+                               [this](void* entry) { EngineLoaded(entry); });
+    }
+
+    void EngineLoaded(void* entry) {
+        WebEngineView* view = nullptr;
+        if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(entry))
             view = create(ownFolder_.c_str());
-        }
         qInstallMessageHandler(previousHandler);
-        if (!view) {
-            if (engineFailed_) engineFailed_();
+        QWidget* const frame = frame_.data();
+        if (!view || frame == nullptr) {
+            delete view;
+            if (!view && engineFailed_) engineFailed_();
             return;
         }
         engine_.reset(view);
