@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/qt/deferred_load.h"
@@ -20,6 +22,14 @@
 namespace platform::qt {
 
 namespace {
+
+bool TraceEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("LUMORA_PLAYER_TRACE");
+        return value && std::string_view(value) == "1";
+    }();
+    return enabled;
+}
 
 // The helper process does the browser's work; without it the view would stay empty forever.
 bool HelperProcessPresent() {
@@ -79,6 +89,19 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         ScheduleDiscard();
     }
 
+    // Kept here too: a page muted before the engine is up is muted when it comes.
+    bool AudioMuted() const override { return engine_ ? engine_->AudioMuted() : muted_; }
+
+    void SetAudioMuted(bool muted) override {
+        muted_ = muted;
+        if (engine_) engine_->SetAudioMuted(muted);
+        // The tests read the page's state back from here, as the engine holds it once it is up.
+        if (TraceEnabled()) {
+            std::fprintf(stderr, "browser: audio %s\n", AudioMuted() ? "muted" : "on");
+            std::fflush(stderr);
+        }
+    }
+
     QWidget* HostWidget() override { return frame_; }
 
   private:
@@ -115,6 +138,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
             return;
         }
         engine_.reset(view);
+        if (muted_) engine_->SetAudioMuted(true);
         frame->layout()->addWidget(view->Widget());
         if (!address_.isEmpty()) engine_->Load(address_);
         ScheduleDiscard();
@@ -137,6 +161,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     std::unique_ptr<WebEngineView> engine_;
     QUrl address_;
     bool blank_ = false;
+    bool muted_ = false;
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ class WebEngineView {
     // A discarded page gives back its page process's memory; it comes back on the next Load.
     // Only a page that is not on the screen can be discarded.
     virtual void SetDiscarded(bool discarded) = 0;
+    // The page's sound; a page brought back from being discarded keeps it.
+    virtual bool AudioMuted() const = 0;
+    virtual void SetAudioMuted(bool muted) = 0;
 };
 
 // The library's file name (in the plugin folder beside the program) and its entry point.

@@ -111,6 +111,13 @@ class EngineView final : public WebEngineView {
         view_->setUrl(url);
     }
 
+    bool AudioMuted() const override { return view_ ? view_->page()->isAudioMuted() : muted_; }
+
+    void SetAudioMuted(bool muted) override {
+        muted_ = muted;
+        if (view_) view_->page()->setAudioMuted(muted);
+    }
+
     void SetDiscarded(bool discarded) override {
         if (!view_) return;
         QWebEnginePage* page = view_->page();
@@ -119,11 +126,14 @@ class EngineView final : public WebEngineView {
         // The engine refuses to discard a page that is on the screen.
         if (page->lifecycleState() == wanted || (discarded && page->isVisible())) return;
         page->setLifecycleState(wanted);
+        // The engine may make the page's contents anew when it comes back; the sound stays as set.
+        if (!discarded) page->setAudioMuted(muted_);
     }
 
   private:
     std::unique_ptr<QWebEngineProfile> profile_;
     QPointer<QWebEngineView> view_;
+    bool muted_ = false;
 };
 
 }  // namespace
