@@ -1,6 +1,6 @@
 # Installing Lumora as a Linux desktop program, and packing it as a .deb.
 #
-#   <prefix>/lib/lumora/          the player, DEZUV.dll and site/ (its program folder)
+#   <prefix>/lib/lumora/          the player, DEZUV.dll, site/ and plugins/ (its program folder)
 #   <prefix>/bin/lumora           a launcher that starts the player from there
 #   <prefix>/bin/lumora-catalogue the catalogue tool, with its helper lumora-stream-probe in lib/lumora/
 #   <prefix>/share/applications, icons/hicolor, metainfo: the desktop entry, icon and AppStream data
@@ -13,6 +13,8 @@ set(LUMORA_LINUX_DIR ${PROJECT_SOURCE_DIR}/data/linux)
 
 if(TARGET lumora)
   install(TARGETS lumora RUNTIME DESTINATION ${LUMORA_PROGRAM_DIR})
+  # The web engine's and the media player's libraries, which the player loads after its window shows.
+  install(TARGETS lumora_web lumora_mpv LIBRARY DESTINATION ${LUMORA_PROGRAM_DIR}/plugins)
   install(FILES ${PROJECT_SOURCE_DIR}/data/DEZUV.dll DESTINATION ${LUMORA_PROGRAM_DIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/site/ DESTINATION ${LUMORA_PROGRAM_DIR}/site)
   install(PROGRAMS ${LUMORA_LINUX_DIR}/lumora.sh DESTINATION bin RENAME lumora)

@@ -183,7 +183,7 @@ installed_package_starts() {
     dpkg-deb -x "$deb" "$root" || return 1
     local file missing=0
     for file in usr/bin/lumora usr/bin/lumora-catalogue usr/lib/lumora/lumora usr/lib/lumora/lumora-stream-probe \
-        usr/lib/lumora/DEZUV.dll \
+        usr/lib/lumora/DEZUV.dll usr/lib/lumora/plugins/liblumora_web.so usr/lib/lumora/plugins/liblumora_mpv.so \
         usr/lib/lumora/site/inform.htm usr/share/applications/org.lumora.Lumora.desktop \
         usr/share/icons/hicolor/16x16/apps/org.lumora.Lumora.png usr/share/icons/hicolor/48x48/apps/org.lumora.Lumora.png \
         usr/share/icons/hicolor/256x256/apps/org.lumora.Lumora.png usr/share/icons/hicolor/scalable/apps/org.lumora.Lumora.svg \

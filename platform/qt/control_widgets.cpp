@@ -295,29 +295,6 @@ ControlWidget* NewControlWidget(Control& control, QWidget* parent) {
 
 }  // namespace
 
-// The shift state of a mouse event: 1 Shift, 2 Ctrl, 4 Alt.
-std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    std::int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= 1;
-    if (modifiers & Qt::ControlModifier) shift |= 2;
-    if (modifiers & Qt::AltModifier) shift |= 4;
-    return shift;
-}
-
-// 1 left, 2 right, 4 middle; 0 for buttons the program does not know.
-std::int16_t ButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return kLeftButton;
-        case Qt::RightButton:
-            return kRightButton;
-        case Qt::MiddleButton:
-            return kMiddleButton;
-        default:
-            return 0;
-    }
-}
-
 QColor ToQColor(Rgb rgb) {
     return QColor(rgb.r, rgb.g, rgb.b);
 }

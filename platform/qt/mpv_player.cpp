@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -260,6 +261,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     std::string uiMode_ = "full";
     int volume_ = kVolumeAtStart;
     bool fullScreen_ = false;
+    bool rendererReported_ = false;
 
     // The current load: its reply id, the first playlist entry it made (entries it redirects to,
     // e.g. from a playlist file, come after it), and how far it got.
@@ -350,9 +352,6 @@ void MpvPlayer::BuildWidgets() {
     view_ = view;
 
     MpvVideoWindow* video = view->video;
-    // Without a renderer, sound still plays; a video ends with "no video output" in the status.
-    if (!video->HasRenderer())
-        Trace(std::string("renderer failed ") + mpv_error_string(video->rendererError));
     video->frameShown = [this] { OnFrameShown(); };
     // As in other players, a double-click on the picture enters or leaves full screen. Queued like
     // the press: the picture moves to another window, which must not happen inside its own event.
@@ -527,6 +526,13 @@ void MpvPlayer::Load(bool retry) {
     const std::string& userAgent = stream.userAgent.empty() ? defaultUserAgent_ : stream.userAgent;
     mpv_set_property_string(mpv_.get(), "user-agent", userAgent.c_str());
     mpv_set_property_string(mpv_.get(), "referrer", stream.referrer.c_str());
+    // The video output is made with the first stream. Without it, sound still plays; a video ends
+    // with "no video output" in the status.
+    if (PlayerView* view = view_.data(); view && !rendererReported_) {
+        rendererReported_ = true;
+        if (!view->video->MakeRenderer())
+            Trace(std::string("renderer failed ") + mpv_error_string(view->video->rendererError));
+    }
     // The other fields (Origin, Cookie, ...) as a list node, since a value may hold a comma.
     std::vector<std::string> headerLines = lumora::ExtraHeaderLines(stream);
     std::vector<mpv_node> headerItems(headerLines.size());
@@ -813,3 +819,16 @@ std::unique_ptr<platform::MediaPlayer> CreateMpvPlayer(std::string name) {
 }
 
 }  // namespace platform::qt
+
+extern "C" __attribute__((visibility("default"))) platform::MediaPlayer* lumora_create_media_player(
+    const char* name, platform::qt::QtHosted** hosted) {
+    try {
+        auto* player = new platform::qt::MpvPlayer(name ? name : "");
+        *hosted = player;
+        return player;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumora: the media player did not start: %s\n", e.what());
+        return nullptr;
+    }
+}
+static_assert(std::is_same_v<decltype(&lumora_create_media_player), platform::qt::CreateMediaPlayerFunction>);

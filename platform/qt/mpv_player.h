@@ -19,4 +19,14 @@ namespace platform::qt {
 // "player: first-frame 97 ms", ...).
 std::unique_ptr<platform::MediaPlayer> CreateMpvPlayer(std::string name);
 
+class QtHosted;
+
+// The player is built as a library of its own (the only one that links libmpv, which brings
+// all of FFmpeg), loaded once the program's window is on the screen: see deferred_player.h.
+inline constexpr const char* kMediaPlayerPluginFile = "liblumora_mpv.so";
+inline constexpr const char* kMediaPlayerEntry = "lumora_create_media_player";
+// The entry point: a new player and its hosted side (the same object), or null when libmpv
+// cannot be created or initialised.
+using CreateMediaPlayerFunction = platform::MediaPlayer* (*)(const char* name, QtHosted** hosted);
+
 }  // namespace platform::qt

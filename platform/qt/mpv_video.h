@@ -52,25 +52,35 @@ class MpvVideoWindow final : public QWindow {
     std::function<void(QMouseEvent&)> mousePressed;
     std::function<void()> doubleClicked;  // with the left button
 
-    // Makes mpv's renderer at once, so the video output exists before the first address is
-    // given. Returns with !HasRenderer() and rendererError set when OpenGL or mpv refuse.
-    explicit MpvVideoWindow(mpv_handle* mpv) {
+    // The OpenGL context and mpv's renderer come with the first stream (MakeRenderer), or when the
+    // picture is first on the screen: loading the OpenGL driver (with Mesa's software renderer,
+    // LLVM) is then no part of the program's start.
+    explicit MpvVideoWindow(mpv_handle* mpv) : mpv_(mpv) {
         setSurfaceType(QSurface::OpenGLSurface);
         QSurfaceFormat format = QSurfaceFormat::defaultFormat();
         // Never wait for the screen's refresh on the Qt thread: the window must keep answering.
         format.setSwapInterval(0);
         setFormat(format);
+    }
+
+    // Makes the context and the renderer unless that was tried before; whether there is a renderer.
+    // On failure rendererError says why.
+    bool MakeRenderer() {
+        if (rendererTried_) return HasRenderer();
+        rendererTried_ = true;
         gl_ = std::make_unique<QOpenGLContext>();
-        gl_->setFormat(format);
+        gl_->setFormat(format());
         offscreen_ = std::make_unique<QOffscreenSurface>(nullptr);
-        offscreen_->setFormat(format);
+        offscreen_->setFormat(format());
         offscreen_->create();
         if (!gl_->create() || !gl_->makeCurrent(offscreen_.get())) {
+            gl_.reset();
             rendererError = MPV_ERROR_UNSUPPORTED;
-            return;
+            return false;
         }
-        CreateRenderer(mpv);
+        CreateRenderer(mpv_);
         gl_->doneCurrent();
+        return HasRenderer();
     }
 
     ~MpvVideoWindow() override { FreeRenderer(); }
@@ -97,6 +107,7 @@ class MpvVideoWindow final : public QWindow {
 
     // Must run before the mpv core is destroyed; no renderer is made again afterwards.
     void FreeRenderer() {
+        rendererTried_ = true;
         if (!render_) return;
         gl_->makeCurrent(offscreen_.get());
         mpv_render_context_free(render_);
@@ -187,7 +198,9 @@ class MpvVideoWindow final : public QWindow {
     }
 
     void Paint() {
-        if (!isExposed() || !gl_->makeCurrent(this)) return;
+        if (!isExposed()) return;
+        MakeRenderer();
+        if (!gl_ || !gl_->makeCurrent(this)) return;
         const qreal ratio = devicePixelRatio();
         const int width = static_cast<int>(this->width() * ratio);
         const int height = static_cast<int>(this->height() * ratio);
@@ -234,6 +247,8 @@ class MpvVideoWindow final : public QWindow {
         painter.drawText(box, Qt::AlignCenter, metrics.elidedText(caption_, Qt::ElideRight, box.width() - 8));
     }
 
+    mpv_handle* mpv_;  // only until the renderer was tried
+    bool rendererTried_ = false;
     QString caption_;
     std::unique_ptr<QOpenGLContext> gl_;
     std::unique_ptr<QOffscreenSurface> offscreen_;

@@ -16,11 +16,12 @@
 #include <map>
 #include <vector>
 
+#include "app/startup.h"
 #include "catalogue/user_catalogue.h"
 #include "platform/qt/artwork.h"
+#include "platform/qt/deferred_player.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
-#include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/screen_units.h"
 #include "platform/qt/web_browser.h"
@@ -68,8 +69,6 @@ class QtBackend final : public Backend {
         // quarter of a core under Mesa's software renderer, against 3 % with plain pixels).
         // Pages are drawn in software by the engine anyway on machines without a GPU.
         SetForThisProgram("QT_QUICK_BACKEND", "software");
-        // Qt WebEngine needs shared OpenGL contexts, asked for before the application exists.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         app_ = std::make_unique<QApplication>(argc, argv);
         // The web engine reports its set-up on every start; keep standard error for what matters.
         if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
@@ -92,11 +91,11 @@ class QtBackend final : public Backend {
     void Realise(Form& form) override { windows_.push_back(std::make_unique<FormWindow>(form)); }
 
     std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form&, std::string name) override {
-        return CreateMpvPlayer(std::move(name));
+        return CreateDeferredPlayer(std::move(name), ProgramFolder(), [this] { ComponentFailedLater(); });
     }
 
     std::unique_ptr<WebBrowser> CreateWebBrowser(Form&, std::string name) override {
-        return CreateQtWebBrowser(std::move(name), ProgramFolder());
+        return CreateQtWebBrowser(std::move(name), ProgramFolder(), [this] { ComponentFailedLater(); });
     }
 
     void DoEvents() override { QCoreApplication::processEvents(); }
@@ -189,6 +188,13 @@ class QtBackend final : public Backend {
     std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 
   private:
+    // The player or the web engine, loaded once the window is there, did not come up: the program
+    // says so as it would have at the start, when the controls are created, and ends.
+    [[noreturn]] void ComponentFailedLater() {
+        MessageBox(lumora::kMsgPlayerMissingAtStart, lumora::kTitle);
+        EndProgram(1);
+    }
+
     // Sets a variable of the environment unless the user set it; children do not inherit it.
     void SetForThisProgram(const char* name, const char* value) {
         if (qEnvironmentVariableIsSet(name)) return;

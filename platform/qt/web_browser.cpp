@@ -1,26 +1,23 @@
 #include "platform/qt/web_browser.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QPointer>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineFileSystemAccessRequest>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineNewWindowRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineQuotaRequest>
-#include <QWebEngineRegisterProtocolHandlerRequest>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#include <algorithm>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string_view>
 
 #include "platform/backend.h"
+#include "platform/qt/deferred_load.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/web_engine.h"
 
 namespace platform::qt {
 
@@ -34,114 +31,6 @@ bool TraceEnabled() {
     return enabled;
 }
 
-// A page that may show itself and follow its links, and nothing more.
-class UntrustedPage final : public QWebEnginePage {
-  public:
-    UntrustedPage(QWebEngineProfile* profile, std::filesystem::path ownFolder, QObject* parent)
-        : QWebEnginePage(profile, parent), ownFolder_(std::move(ownFolder)) {
-        connect(this, &QWebEnginePage::featurePermissionRequested, this,
-                [this](const QUrl& origin, Feature feature) {
-                    setFeaturePermission(origin, feature, PermissionDeniedByUser);
-                });
-        connect(this, &QWebEnginePage::fullScreenRequested, this,
-                [](QWebEngineFullScreenRequest request) { request.reject(); });
-        connect(this, &QWebEnginePage::quotaRequested, this,
-                [](QWebEngineQuotaRequest request) { request.reject(); });
-        connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
-                [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-        connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
-                [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-        // A link meant for a new window opens here, in the frame, if it is a page of the web.
-        connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-            const QUrl url = request.requestedUrl();
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) setUrl(url);
-        });
-    }
-
-  protected:
-    // Each document that fills the view decides, by where it comes from, whether local files are
-    // open to it: only the program's own pages, which are made of several files, need that.
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (isMainFrame) {
-            settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
-                                     IsFileInside(url, ownFolder_));
-        }
-        return true;
-    }
-
-    // No dialogs of the page's own: they would be windows outside the frame.
-    void javaScriptAlert(const QUrl&, const QString&) override {}
-    bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
-    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
-
-  private:
-    std::filesystem::path ownFolder_;
-};
-
-class QtWebBrowser final : public WebBrowser, public QtHosted {
-  public:
-    QtWebBrowser(std::string name, const std::filesystem::path& ownFolder)
-        : WebBrowser(std::move(name)),
-          profile_(std::make_unique<QWebEngineProfile>()),
-          view_(new QWebEngineView) {
-        // A profile without a storage name is off the record: nothing of a page stays on disk.
-        profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested,
-                         [](QWebEngineDownloadRequest* download) { download->cancel(); });
-
-        QWebEngineSettings* settings = profile_->settings();
-        // A local page calls no server; which local page may read files is decided per page.
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-        settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
-        settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-        settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
-        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
-        settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
-        settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
-        settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
-
-        view_->setPage(new UntrustedPage(profile_.get(), ownFolder, view_));
-        view_->setContextMenuPolicy(Qt::NoContextMenu);
-        view_->setAcceptDrops(false);
-    }
-
-    // The view (and the page it owns) must go before the profile. The window that hosts the
-    // view may have deleted it already.
-    ~QtWebBrowser() override { delete view_.data(); }
-
-    void Navigate(const std::string& address) override {
-        if (address.empty()) {
-            view_->setUrl(QUrl(QStringLiteral("about:blank")));
-        } else {
-            view_->setUrl(QUrl::fromUserInput(QString::fromStdString(address)));
-        }
-    }
-
-    bool AudioMuted() const override { return view_ && view_->page()->isAudioMuted(); }
-
-    void SetAudioMuted(bool muted) override {
-        if (!view_) return;
-        view_->page()->setAudioMuted(muted);
-        // The tests read the page's state back from here, as the engine holds it.
-        if (TraceEnabled()) {
-            std::fprintf(stderr, "browser: audio %s\n", view_->page()->isAudioMuted() ? "muted" : "on");
-            std::fflush(stderr);
-        }
-    }
-
-    QWidget* HostWidget() override { return view_; }
-
-  private:
-    std::unique_ptr<QWebEngineProfile> profile_;
-    QPointer<QWebEngineView> view_;
-};
-
 // The helper process does the browser's work; without it the view would stay empty forever.
 bool HelperProcessPresent() {
     QString path = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
@@ -153,29 +42,137 @@ bool HelperProcessPresent() {
     return helper.isFile() && helper.isExecutable();
 }
 
-}  // namespace
+// The engine, loaded after the application exists, warns that it would like an application-wide
+// OpenGL context asked for before. It draws its pages in software without it, as it did here with
+// it, and asking for it would load the OpenGL driver before the first window: the warning goes.
+QtMessageHandler previousHandler = nullptr;
 
-bool IsFileInside(const QUrl& url, const std::filesystem::path& folder) {
-    if (!url.isLocalFile() || folder.empty()) return false;
-    std::error_code error;
-    const std::filesystem::path file =
-        std::filesystem::weakly_canonical(std::filesystem::path(url.toLocalFile().toStdString()), error);
-    if (error) return false;
-    const std::filesystem::path base = std::filesystem::weakly_canonical(folder, error);
-    if (error) return false;
-    const auto [baseEnd, fileAt] = std::mismatch(base.begin(), base.end(), file.begin(), file.end());
-    return baseEnd == base.end() && fileAt != file.end();
+void DropLateLoadWarning(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))) return;
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+    }
 }
 
-std::unique_ptr<WebBrowser> CreateQtWebBrowser(std::string name, const std::filesystem::path& ownFolder) {
-    if (!HelperProcessPresent()) throw ControlCreationError("the web engine's helper process is missing");
-    try {
-        return std::make_unique<QtWebBrowser>(std::move(name), ownFolder);
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw ControlCreationError(e.what());
+class QtWebBrowser final : public WebBrowser, public QtHosted {
+  public:
+    QtWebBrowser(std::string name, std::filesystem::path ownFolder, std::function<void()> engineFailed)
+        : WebBrowser(std::move(name)),
+          ownFolder_(std::move(ownFolder)),
+          engineFailed_(std::move(engineFailed)),
+          frame_(new Frame(this)),
+          starter_(std::make_unique<FirstExposure>([this] {
+              // One turn later: the media player, loaded at the same moment, goes first.
+              if (QWidget* frame = frame_.data()) QTimer::singleShot(0, frame, [this] { StartEngine(); });
+          })) {
+        auto* layout = new QVBoxLayout(frame_);
+        layout->setContentsMargins(0, 0, 0, 0);
     }
+
+    // The engine's view goes before the engine; the window that hosts the frame may have deleted
+    // it (and the view in it) already. The engine's library stays loaded until the process ends.
+    ~QtWebBrowser() override {
+        engine_.reset();
+        delete frame_.data();
+    }
+
+    QtWebBrowser(const QtWebBrowser&) = delete;
+    QtWebBrowser& operator=(const QtWebBrowser&) = delete;
+
+    void Navigate(const std::string& address) override {
+        blank_ = address.empty();
+        address_ = blank_ ? QUrl(QStringLiteral("about:blank"))
+                          : QUrl::fromUserInput(QString::fromStdString(address));
+        if (engine_) engine_->Load(address_);
+        ScheduleDiscard();
+    }
+
+    // Kept here too: a page muted before the engine is up is muted when it comes.
+    bool AudioMuted() const override { return engine_ ? engine_->AudioMuted() : muted_; }
+
+    void SetAudioMuted(bool muted) override {
+        muted_ = muted;
+        if (engine_) engine_->SetAudioMuted(muted);
+        // The tests read the page's state back from here, as the engine holds it once it is up.
+        if (TraceEnabled()) {
+            std::fprintf(stderr, "browser: audio %s\n", AudioMuted() ? "muted" : "on");
+            std::fflush(stderr);
+        }
+    }
+
+    QWidget* HostWidget() override { return frame_; }
+
+  private:
+    // The frame the view goes into; it tells the control when it is shown or hidden.
+    class Frame final : public QWidget {
+      public:
+        explicit Frame(QtWebBrowser* owner) : owner_(owner) {}
+
+      protected:
+        void hideEvent(QHideEvent*) override { owner_->ScheduleDiscard(); }
+
+      private:
+        QtWebBrowser* owner_;
+    };
+
+    void StartEngine() {
+        if (starter_) starter_.release()->deleteLater();  // this runs inside its call
+        Frame* const frame = frame_.data();
+        if (engine_ || frame == nullptr) return;
+        previousHandler = qInstallMessageHandler(DropLateLoadWarning);
+        LoadPluginInBackground(frame, ownFolder_, kWebEnginePluginFile, kWebEngineEntry,
+                               [this](void* entry) { EngineLoaded(entry); });
+    }
+
+    void EngineLoaded(void* entry) {
+        WebEngineView* view = nullptr;
+        if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(entry))
+            view = create(ownFolder_.c_str());
+        qInstallMessageHandler(previousHandler);
+        QWidget* const frame = frame_.data();
+        if (!view || frame == nullptr) {
+            delete view;
+            if (!view && engineFailed_) engineFailed_();
+            return;
+        }
+        engine_.reset(view);
+        if (muted_) engine_->SetAudioMuted(true);
+        frame->layout()->addWidget(view->Widget());
+        if (!address_.isEmpty()) engine_->Load(address_);
+        ScheduleDiscard();
+    }
+
+    // While a blank page sits behind something else, its page process holds memory for nothing:
+    // the engine may drop the page, once the view knows it is hidden. Any address brings it back.
+    void ScheduleDiscard() {
+        Frame* const frame = frame_.data();
+        if (!engine_ || !blank_ || frame == nullptr) return;
+        QTimer::singleShot(0, frame, [this, frame] {
+            if (engine_ && blank_ && !frame->isVisible()) engine_->SetDiscarded(true);
+        });
+    }
+
+    std::filesystem::path ownFolder_;
+    std::function<void()> engineFailed_;
+    QPointer<Frame> frame_;
+    std::unique_ptr<FirstExposure> starter_;
+    std::unique_ptr<WebEngineView> engine_;
+    QUrl address_;
+    bool blank_ = false;
+    bool muted_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WebBrowser> CreateQtWebBrowser(std::string name, const std::filesystem::path& ownFolder,
+                                               std::function<void()> engineFailed) {
+    if (!HelperProcessPresent()) throw ControlCreationError("the web engine's helper process is missing");
+    if (!PluginPresent(ownFolder, kWebEnginePluginFile)) {
+        throw ControlCreationError("the web engine's library is missing");
+    }
+    return std::make_unique<QtWebBrowser>(std::move(name), ownFolder, std::move(engineFailed));
 }
 
 }  // namespace platform::qt

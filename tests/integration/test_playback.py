@@ -153,6 +153,31 @@ def click_channel_until_taken(wid, trace, k, answer=r"load .*|error .*|stopped")
     return harness.wait_for(taken, 20, f"channel {k} to open")[0]
 
 
+def page_processes(pid):
+    """The web engine's page processes below the program: forked by its zygote, they are the
+    engine's processes whose parent is one of the engine's processes too."""
+    parent, engine = {}, set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            parent[int(entry)] = int(Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()[1])
+            argv = Path(f"/proc/{entry}/cmdline").read_bytes().split(b"\0")
+        except (OSError, IndexError, ValueError):
+            continue
+        if argv[0].endswith(b"QtWebEngineProcess"):
+            engine.add(int(entry))
+
+    def below(p):
+        while p > 1:
+            p = parent.get(p, 0)
+            if p == pid:
+                return True
+        return False
+
+    return [p for p in engine if parent.get(p) in engine and below(p)]
+
+
 class Session:
     """The test build of the program beside a catalogue of local streams, with its player traced."""
 
@@ -246,6 +271,19 @@ class PlaybackTest(unittest.TestCase):
                 request = log.wait_request(path, 10, since_request)
                 self.assertIn("libmpv", request["user_agent"], "the stream was not fetched by the player")
                 self.assertPicture(s.picture_colours(f"playback-{name}"), name)
+
+    def test_the_page_behind_a_stream_gives_its_process_back_until_a_page_shows(self):
+        s = self.session
+        log = harness.ServerLog()
+        log.wait_request("/inform.htm", 30)
+        harness.wait_for(lambda: page_processes(s.program.pid), 30, "the notice page's process")
+        s.play(LONG_CLIP)
+        harness.wait_for(lambda: not page_processes(s.program.pid), 15,
+                         "the page process behind the stream to end")
+        since = log.mark()
+        click(s.main, channel_point(PAGE))
+        log.wait_request("/index.htm", 30, since)
+        harness.wait_for(lambda: page_processes(s.program.pid), 15, "a page process for the shown page")
 
     def test_header_fields_of_an_address_reach_the_server_for_that_channel_only(self):
         s = self.session

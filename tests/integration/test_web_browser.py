@@ -1,7 +1,9 @@
 """The embedded web browser treats pages as untrusted: a page reads no local file (only the
 program's own pages may read the files they are made of), opens no window or dialog of its
-own, and a link meant for a new window opens in the frame. When the web engine cannot start,
-the program says the component is missing, hands the download page to the desktop and ends.
+own, and a link meant for a new window opens in the frame. When the web engine or the media
+player is missing, the program says the component is missing, hands the download page to the
+desktop and ends; when either, loaded after the window showed, does not come up, it says the
+same and ends.
 """
 
 import base64
@@ -124,8 +126,30 @@ class WebEngineMissingTest(unittest.TestCase):
         harness.require_environment()
 
     def test_missing_engine_shows_the_message_opens_the_download_page_and_ends(self):
-        folder = Path(tempfile.mkdtemp(prefix="lumora-noweb-"))
-        self.addCleanup(lambda: shutil.rmtree(folder, ignore_errors=True))
+        # The web engine's helper process and the libraries of the engine and of the media player are
+        # all looked for before the window shows.
+        for missing in ("helper process", "liblumora_web.so", "liblumora_mpv.so"):
+            with self.subTest(missing=missing):
+                folder = Path(tempfile.mkdtemp(prefix="lumora-noweb-"))
+                self.addCleanup(lambda f=folder: shutil.rmtree(f, ignore_errors=True))
+                exe = harness.copy_player(folder / "app", catalogue=harness.bin_path("DEZUV.dll").read_bytes())
+                env = {}
+                if missing == "helper process":
+                    env["QTWEBENGINEPROCESS_PATH"] = str(folder / "missing" / "QtWebEngineProcess")
+                else:
+                    (exe.parent / "plugins" / missing).unlink()
+                self.check_message_and_end(folder, exe, env, main_window_first=False)
+
+    def test_library_that_fails_to_load_after_the_window_shows_the_message_and_ends(self):
+        for library in ("liblumora_web.so", "liblumora_mpv.so"):
+            with self.subTest(library=library):
+                folder = Path(tempfile.mkdtemp(prefix="lumora-badlib-"))
+                self.addCleanup(lambda f=folder: shutil.rmtree(f, ignore_errors=True))
+                exe = harness.copy_player(folder / "app", catalogue=harness.bin_path("DEZUV.dll").read_bytes())
+                (exe.parent / "plugins" / library).write_bytes(b"not a library\n")
+                self.check_message_and_end(folder, exe, {}, main_window_first=True)
+
+    def check_message_and_end(self, folder, exe, env, main_window_first):
         # A desktop handler that only writes down what it was given: its arguments, one a line,
         # and whether it inherited the player's own choice of Qt Quick renderer.
         opened = folder / "opened.txt"
@@ -136,24 +160,37 @@ class WebEngineMissingTest(unittest.TestCase):
                            f'for a in "$@"; do printf "%s\\n" "$a" >> "{opened}"; done\n')
         handler.chmod(0o755)
         self.assertNotIn("QT_QUICK_BACKEND", os.environ, "the test needs the variable unset")
-        env = {"QTWEBENGINEPROCESS_PATH": str(folder / "missing" / "QtWebEngineProcess"),
-               "PATH": f"{handler.parent}{os.pathsep}{os.environ['PATH']}"}
+        env = {**env, "PATH": f"{handler.parent}{os.pathsep}{os.environ['PATH']}"}
 
-        with Program(harness.bin_path("lumora-testsite"), extra_env=env) as program:
+        with Program(exe, extra_env=env) as program:
+            main_seen = []
+
             def message_box():
+                found = None
                 for wid in harness.windows_of(program.pid, name=CAPTION):
                     geo = harness.geometry(wid)
-                    self.assertNotEqual(geo.size if geo else None, MAIN_WINDOW_SIZE, "the main window showed")
-                    if geo and geo.viewable:
-                        return wid
+                    if geo and geo.size == MAIN_WINDOW_SIZE:
+                        self.assertTrue(main_window_first, "the main window showed")
+                        main_seen.append(wid)
+                    elif geo and geo.viewable:
+                        found = wid
+                if found is not None:
+                    return found
                 if not program.running():
                     raise AssertionError(f"the program ended (status {program.returncode}) without a message")
                 return None
 
             box = harness.wait_for(message_box, 30, "the component-missing message box")
+            if main_window_first:
+                self.assertTrue(main_seen, "the message came before the main window")
             self.assertFalse(opened.exists(), "the download page opened before the message was dismissed")
             harness.activate_and_press(box, "Return")
             self.assertEqual(program.wait_exit(15), 1)
+            if main_window_first:
+                # Once the window is up, the engine's failure ends the program from the backend,
+                # which has no download address to hand over.
+                self.assertFalse(opened.exists(), "a download page opened")
+                return
             harness.wait_for(opened.exists, 10, "the desktop handler to be started")
             self.assertEqual(opened.read_text().splitlines(), [SERVER + "/soft/3336.htm"])
             self.assertEqual(inherited.read_text().strip(), "unset")

@@ -91,9 +91,15 @@ class MainWindow:
 
 
 def start(test, exe="lumora-testsite", **kwargs):
+    """Starts the program and returns once it is all there: the window shows first, and the
+    player's and the web engine's libraries are loaded after it, while the window may not
+    answer at once (a drag started then can be lost)."""
+    since = harness.ServerLog().mark()
     program = Program(harness.bin_path(exe), **kwargs)
     test.addCleanup(program.__exit__, None, None, None)
-    return MainWindow(program)
+    window = MainWindow(program)
+    harness.ServerLog().wait_request("/inform.htm", 30, since)
+    return window
 
 
 class StartWindowTest(unittest.TestCase):
@@ -190,9 +196,9 @@ class CaptionStripTest(unittest.TestCase):
 
     def test_close_button_ends_the_program_and_its_web_engine_helpers(self):
         window = start(self)
-        harness.ServerLog().wait_request("/inform.htm", 30)
-        helpers = harness.run_tool("pgrep", "-P", str(window.program.pid)).split()
-        self.assertTrue(helpers, "no web engine helper process to watch")
+        # The web engine comes up after the window has shown.
+        helpers = harness.wait_for(lambda: harness.run_tool("pgrep", "-P", str(window.program.pid)).split(), 30,
+                                   "the web engine's helper processes")
         click(window.wid, CLOSE)
         self.assertEqual(window.program.wait_exit(15), 0)
 

@@ -1,0 +1,66 @@
+#include "platform/qt/deferred_load.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
+#include <cstdio>
+#include <thread>
+
+namespace platform::qt {
+
+namespace {
+constexpr int kLoadAtTheLatestMs = 3000;
+}
+
+FirstExposure::FirstExposure(std::function<void()> then) : then_(std::move(then)) {
+    QCoreApplication::instance()->installEventFilter(this);
+    QTimer::singleShot(kLoadAtTheLatestMs, this, [this] { Fire(); });
+}
+
+bool FirstExposure::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched->isWindowType() &&
+        static_cast<QWindow*>(watched)->isExposed()) {
+        // The window paints in answer to this event; the call comes after it.
+        QTimer::singleShot(0, this, [this] { Fire(); });
+    }
+    return false;
+}
+
+void FirstExposure::Fire() {
+    if (!then_) return;
+    QCoreApplication::instance()->removeEventFilter(this);
+    std::function<void()> then = std::move(then_);
+    then_ = nullptr;
+    then();
+}
+
+void LoadPluginInBackground(QObject* receiver, const std::filesystem::path& programFolder, const char* file,
+                            const char* entry, std::function<void(void*)> then) {
+    std::thread([library = programFolder / kPluginFolder / file, file, entry,
+                 receiver = QPointer<QObject>(receiver), then = std::move(then)]() mutable {
+        void* address = nullptr;
+        if (void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            address = dlsym(handle, entry);
+            if (!address) std::fprintf(stderr, "lumora: %s has no %s\n", file, entry);
+        } else {
+            std::fprintf(stderr, "lumora: %s did not load: %s\n", file, dlerror());
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [receiver = std::move(receiver), then = std::move(then), address] {
+                if (receiver) then(address);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+bool PluginPresent(const std::filesystem::path& programFolder, const char* file) {
+    return QFileInfo(QString::fromStdString((programFolder / kPluginFolder / file).string())).isReadable();
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,129 @@
+#include "platform/qt/deferred_player.h"
+
+#include <QPalette>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "platform/backend.h"
+#include "platform/qt/deferred_load.h"
+#include "platform/qt/mpv_player.h"
+#include "platform/qt/qt_hosted.h"
+
+namespace platform::qt {
+
+namespace {
+
+class DeferredPlayer final : public MediaPlayer, public QtHosted {
+  public:
+    DeferredPlayer(std::string name, std::filesystem::path programFolder, std::function<void()> playerFailed)
+        : MediaPlayer(name),
+          name_(std::move(name)),
+          programFolder_(std::move(programFolder)),
+          playerFailed_(std::move(playerFailed)),
+          frame_(new QWidget),
+          starter_(std::make_unique<FirstExposure>([this] { Load(); })) {
+        frame_->setAutoFillBackground(true);
+        QPalette black = frame_->palette();
+        black.setColor(QPalette::Window, Qt::black);
+        frame_->setPalette(black);
+        frame_->setContextMenuPolicy(Qt::PreventContextMenu);
+        auto* layout = new QVBoxLayout(frame_);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    // The real player goes first (it owns its widgets, which may live in the frame); the
+    // window may have deleted the frame already.
+    ~DeferredPlayer() override {
+        real_.reset();
+        delete frame_.data();
+    }
+
+    DeferredPlayer(const DeferredPlayer&) = delete;
+    DeferredPlayer& operator=(const DeferredPlayer&) = delete;
+
+    const std::string& URL() const override { return real_ ? real_->URL() : url_; }
+    void SetURL(const std::string& address) override {
+        url_ = address;
+        if (real_) real_->SetURL(address);
+    }
+    // Nothing plays before the player is there, so there is nothing to show on the whole screen.
+    bool FullScreen() const override { return real_ && real_->FullScreen(); }
+    bool SetFullScreen(bool on) override { return real_ ? real_->SetFullScreen(on) : !on; }
+    const std::string& UiMode() const override { return real_ ? real_->UiMode() : uiMode_; }
+    void SetUiMode(const std::string& mode) override {
+        uiMode_ = mode;
+        if (real_) real_->SetUiMode(mode);
+    }
+    int Volume() const override { return real_ ? real_->Volume() : volume_; }
+    void SetVolume(int volume) override {
+        volume_ = volume;
+        if (real_) real_->SetVolume(volume);
+    }
+    void Stop() override {
+        if (real_) real_->Stop();
+    }
+    void Play() override {
+        if (real_) real_->Play();
+    }
+
+    QWidget* HostWidget() override { return frame_; }
+    void TearDown() override {
+        if (hosted_) hosted_->TearDown();
+    }
+
+  private:
+    void Load() {
+        if (starter_) starter_.release()->deleteLater();  // this runs inside its call
+        QWidget* const frame = frame_.data();
+        if (real_ || frame == nullptr) return;
+        LoadPluginInBackground(frame, programFolder_, kMediaPlayerPluginFile, kMediaPlayerEntry,
+                               [this](void* entry) { Loaded(entry); });
+    }
+
+    void Loaded(void* entry) {
+        QWidget* const frame = frame_.data();
+        QtHosted* hosted = nullptr;
+        MediaPlayer* player = nullptr;
+        if (auto create = reinterpret_cast<CreateMediaPlayerFunction>(entry))
+            player = create(name_.c_str(), &hosted);
+        if (player == nullptr || hosted == nullptr || frame == nullptr) {
+            delete player;
+            if (frame != nullptr && playerFailed_) playerFailed_();
+            return;
+        }
+        real_.reset(player);
+        hosted_ = hosted;
+        real_->PlayerMouseDown = [this](std::int16_t button, std::int16_t shift, std::int32_t x,
+                                        std::int32_t y) { RaisePlayerMouseDown(button, shift, x, y); };
+        frame->layout()->addWidget(hosted->HostWidget());
+        // What the program set in the meantime, in the order it would have reached the player.
+        if (volume_ != real_->Volume()) real_->SetVolume(volume_);
+        if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);
+        if (!url_.empty()) real_->SetURL(url_);
+    }
+
+    std::string name_;
+    std::filesystem::path programFolder_;
+    std::function<void()> playerFailed_;
+    QPointer<QWidget> frame_;
+    std::unique_ptr<FirstExposure> starter_;
+    std::unique_ptr<MediaPlayer> real_;
+    QtHosted* hosted_ = nullptr;
+    std::string url_;
+    std::string uiMode_ = "full";
+    int volume_ = 50;
+};
+
+}  // namespace
+
+std::unique_ptr<MediaPlayer> CreateDeferredPlayer(std::string name,
+                                                  const std::filesystem::path& programFolder,
+                                                  std::function<void()> playerFailed) {
+    if (!PluginPresent(programFolder, kMediaPlayerPluginFile)) {
+        throw ControlCreationError("the media player's library is missing");
+    }
+    return std::make_unique<DeferredPlayer>(std::move(name), programFolder, std::move(playerFailed));
+}
+
+}  // namespace platform::qt
