@@ -193,6 +193,8 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     void SetUiMode(const std::string& mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
+    bool Muted() const override { return muted_; }
+    void SetMuted(bool muted) override;
     void Stop() override;
     void Play() override;
 
@@ -238,6 +240,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
     std::string uiMode_ = "full";
     int volume_ = kVolumeAtStart;
+    bool muted_ = false;
     bool fullScreen_ = false;
 
     // The current load: its reply id, the first playlist entry it made (entries it redirects to,
@@ -387,7 +390,16 @@ void MpvPlayer::ApplyVolume(int volume) {
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
+void MpvPlayer::SetMuted(bool muted) {
+    if (PlayerView* view = view_.data()) {
+        const QSignalBlocker quiet(view->muteButton);
+        view->muteButton->setChecked(muted);
+    }
+    ApplyMute(muted);
+}
+
 void MpvPlayer::ApplyMute(bool muted) {
+    muted_ = muted;
     int flag = muted ? 1 : 0;
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
     if (PlayerView* view = view_.data()) view->ShowMuted(muted);
