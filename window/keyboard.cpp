@@ -87,12 +87,20 @@ void OpenUnderCursor(Program& p) {
     if (label.Visible()) label.RaiseClick();
 }
 
-// Tab and Shift+Tab: the category after or before the one shown (before the search, while one is shown).
+// Tab and Shift+Tab: the category after or before the one shown (before the search, while one is
+// shown). Before any category was pressed (its caption in the pressed colour), Tab shows the first
+// and Shift+Tab the last.
 void StepCategory(Program& p, int step) {
-    const int from =
-        SearchFieldOpen(p) && p.browse.searching ? p.searchField.savedCategory : p.browse.currentCategory;
-    const int to = ((from + step) % kCategories + kCategories) % kCategories;
-    platform::Label& caption = *p.main().lblCaption[to];
+    FrmMain& m = p.main();
+    const bool anyPressed =
+        std::any_of(m.lblCaption.begin(), m.lblCaption.begin() + kCategories,
+                    [](const platform::Label* l) { return l->ForeColor() == colours::Yellow; });
+    int to = step > 0 ? 0 : kCategories - 1;
+    if (anyPressed) {
+        const int from = p.browse.searching ? p.searchField.savedCategory : p.browse.currentCategory;
+        to = ((from + step) % kCategories + kCategories) % kCategories;
+    }
+    platform::Label& caption = *m.lblCaption[to];
     caption.RaiseMouseDown(kLeftButton, 0, 0, 0);
     caption.RaiseClick();
 }
@@ -182,20 +190,24 @@ CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction
             return hasPrevious ? CursorStep{-1, kLabels - 1} : CursorStep{0, cursor};
         case KeyCommand::Down:
             // The label below, or the nearest shown one after it in grid order, or failing those
-            // the last shown one between.
+            // (a short last row) the last shown one between; off the bottom row, the next page.
             for (int i = cursor + kColumns; i < kLabels; ++i) {
                 if (isShown(i)) return {0, i};
             }
-            for (int i = std::min(cursor + kColumns, kLabels) - 1; i > cursor; --i) {
-                if (isShown(i)) return {0, i};
+            if (cursor + kColumns < kLabels) {
+                for (int i = cursor + kColumns - 1; i > cursor; --i) {
+                    if (isShown(i)) return {0, i};
+                }
             }
             return hasNext ? CursorStep{1, column} : CursorStep{0, cursor};
         case KeyCommand::Up:
             for (int i = cursor - kColumns; i >= 0; --i) {
                 if (isShown(i)) return {0, i};
             }
-            for (int i = std::max(cursor - kColumns, -1) + 1; i < cursor; ++i) {
-                if (isShown(i)) return {0, i};
+            if (cursor - kColumns >= 0) {
+                for (int i = cursor - kColumns + 1; i < cursor; ++i) {
+                    if (isShown(i)) return {0, i};
+                }
             }
             return hasPrevious ? CursorStep{-1, kLabels - kColumns + column} : CursorStep{0, cursor};
         default:
