@@ -386,6 +386,7 @@ void MpvPlayer::SetVolume(int volume) {
 
 void MpvPlayer::ApplyVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
+    Trace("volume " + std::to_string(volume_));
     double value = volume_;
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
@@ -401,6 +402,7 @@ void MpvPlayer::SetMuted(bool muted) {
 void MpvPlayer::ApplyMute(bool muted) {
     muted_ = muted;
     int flag = muted ? 1 : 0;
+    Trace(muted ? "mute on" : "mute off");
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
     if (PlayerView* view = view_.data()) view->ShowMuted(muted);
 }

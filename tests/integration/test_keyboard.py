@@ -13,7 +13,7 @@ import unittest
 
 import harness
 from harness import Program
-from test_playback import TRACE_ENV, PlayerTrace, category_point, channel_point, click
+from test_playback import TRACE_ENV, VIDEO_POINT, PlayerTrace, category_point, channel_point, click
 
 # Inside the player frame of the full layout, where the page is shown.
 PAGE_POINT = (300, 200)
@@ -99,6 +99,27 @@ class KeyboardTest(unittest.TestCase):
         since = s.trace.mark()
         s.keys("ctrl+Up")
         s.trace.wait(r"load .*/media/demo-clip\.mp4", 10, since)
+        s.trace.wait(r"playing", 15, since)
+
+        # The player's keys, and the wheel over the picture.
+        for keys, answer in [(("plus",), r"volume 55"), (("minus", "minus"), r"volume 45"),
+                             (("m",), r"mute on"), (("m",), r"mute off"), (("space",), r"stopped")]:
+            with self.subTest(keys=keys):
+                since = s.trace.mark()
+                s.keys(*keys)
+                s.trace.wait(answer, 5, since)
+        since = s.trace.mark()
+        click(s.main, VIDEO_POINT, button=4)  # the wheel, one notch away from the user
+        s.trace.wait(r"volume 50", 5, since)
+
+        since = s.trace.mark()
+        s.keys("space")
+        s.trace.wait(r"playing", 15, since)
+        since = s.trace.mark()
+        s.keys("f")
+        s.trace.wait(r"fullscreen on", 5, since)
+        harness.run_tool("xdotool", "key", "Escape", check=True)  # the full-screen window has the keys now
+        s.trace.wait(r"fullscreen off", 5, since)
 
     def test_a_page_clicked_into_keeps_its_keys_until_escape(self):
         s = self.s
