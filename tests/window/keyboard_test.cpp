@@ -7,6 +7,7 @@
 
 #include "platform/keys.h"
 #include "tests/support/fixture.h"
+#include "window/display_mode.h"
 #include "window/search_field.h"
 
 namespace lumora {
@@ -454,6 +455,20 @@ TEST(Search, EnterOpensAResultAndZappingFollowsItsCategory) {
     EXPECT_FALSE(k.m().txtSearch->Visible());
     EXPECT_EQ(Shown(k.m()), (std::vector<std::string>{"示例短片", "湖南卫视", "湖北卫视"}));
     EXPECT_EQ(k.m().lblMove->Caption(), "Lumora  卫视频道5");
+}
+
+TEST(Search, LeavingTheFullWindowClosesIt) {
+    Keys k(SearchRows());
+    HeadlessBackend::ClickControl(*k.m().lblCaption[1]);
+    k.m().lblMove->SetCaption("Lumora  before");
+    k.Press(VK_SLASH);
+    k.f.backend.Type("ws");
+    SwitchDisplayMode(k.p());  // to the floating window
+    EXPECT_FALSE(k.m().txtSearch->Visible());
+    EXPECT_FALSE(k.p().browse.searching);
+    SwitchDisplayMode(k.p());  // and back
+    EXPECT_EQ(k.m().lblMove->Caption(), "Lumora  before");
+    EXPECT_EQ(Shown(k.m()), (std::vector<std::string>{"ＣＣＴＶ－５体育", "CCTV-1综合"}));
 }
 
 }  // namespace
