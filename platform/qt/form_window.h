@@ -66,6 +66,8 @@ class FormWindow final : public QWidget,
 
     bool RouteKey(QObject* watched, QKeyEvent& event);
     void TakeKeysBackOnClick(QObject* watched);
+    void KeepKeysFromUnclickedPage(QObject* watched, Qt::FocusReason reason);
+    void TakeKeysBack();
     bool RouteWheel(QObject* watched, QWheelEvent& event);
     bool OwnsObject(QObject* object) const;
     QWidget* HostOf(ControlKind kind) const;
@@ -91,6 +93,8 @@ class FormWindow final : public QWidget,
     bool shownOnce_ = false;
     bool sizingBorder_ = false;
     bool keepAbove_ = false;
+    // The user clicked into the web page: it keeps the keys until Esc or a click elsewhere.
+    bool pageHasKeys_ = false;
 };
 
 }  // namespace platform::qt

@@ -5,6 +5,7 @@
 // clicked into keeps every key but Esc, which (like a click elsewhere in the
 // window) gives the keys back to the window.
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
@@ -105,6 +106,10 @@ bool FormWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
             if (OwnsObject(watched)) TakeKeysBackOnClick(watched);
             return false;
+        case QEvent::FocusIn:
+            if (OwnsObject(watched))
+                KeepKeysFromUnclickedPage(watched, static_cast<QFocusEvent&>(*event).reason());
+            return false;
         case QEvent::Wheel:
             return OwnsObject(watched) && RouteWheel(watched, static_cast<QWheelEvent&>(*event));
         default:
@@ -125,18 +130,42 @@ bool FormWindow::RouteKey(QObject* watched, QKeyEvent& event) {
 
     if (Inside(HostOf(ControlKind::WebBrowser), widget)) {
         if (code != VK_ESCAPE || shift != 0) return false;
-        setFocus(Qt::OtherFocusReason);
+        TakeKeysBack();
         return true;
     }
     if (const TextBoxWidget* box = TextBoxOf(widget)) return box->box().RaiseKeyDown(code, shift);
     return form_.RaiseKeyDown(code, shift);
 }
 
+void FormWindow::TakeKeysBack() {
+    pageHasKeys_ = false;
+    setFocus(Qt::OtherFocusReason);
+}
+
 void FormWindow::TakeKeysBackOnClick(QObject* watched) {
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || TextBoxOf(widget)) return;
     const QWidget* page = HostOf(ControlKind::WebBrowser);
-    if (!Inside(page, widget) && Inside(page, QApplication::focusWidget())) setFocus(Qt::MouseFocusReason);
+    if (Inside(page, widget)) {
+        pageHasKeys_ = true;
+    } else if (Inside(page, QApplication::focusWidget())) {
+        TakeKeysBack();
+    }
+}
+
+// The window system hands the focus to the page when the window is activated, and a page may
+// take it when it loads: the keys stay with the window unless the user clicked into the page.
+void FormWindow::KeepKeysFromUnclickedPage(QObject* watched, Qt::FocusReason reason) {
+    if (pageHasKeys_ || reason == Qt::MouseFocusReason) return;
+    if (!Inside(HostOf(ControlKind::WebBrowser), qobject_cast<QWidget*>(watched))) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!pageHasKeys_ && Inside(HostOf(ControlKind::WebBrowser), QApplication::focusWidget())) {
+                setFocus(Qt::OtherFocusReason);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 bool FormWindow::RouteWheel(QObject* watched, QWheelEvent& event) {

@@ -91,10 +91,12 @@ class KeyboardTest(unittest.TestCase):
 
     def test_arrow_keys_and_enter_reach_the_window(self):
         s = self.s
+        # The notice page is in front, but the user has not clicked into it: the keys are the window's.
         # Tab shows the first category; the first arrow shows the cursor on its first channel, the
         # second moves it to the demo radio.
-        since = s.until_loaded(r".*/media/demo-radio\.mp3", lambda: s.keys("Escape", "Tab", "Right", "Right",
-                                                                             "Return"))
+        since = s.trace.mark()
+        s.keys("Tab", "Right", "Right", "Return")
+        s.trace.wait(r"load .*/media/demo-radio\.mp3", 10, since)
         s.trace.wait(r"playing", 15, since)
         since = s.trace.mark()
         s.keys("ctrl+Up")
