@@ -24,7 +24,16 @@ struct Rgb {
 inline constexpr Rgb kSystemWindowColour{255, 255, 255};
 inline constexpr Rgb kSystemButtonTextColour{0, 0, 0};
 
-enum class ControlKind : std::uint8_t { Label, Image, Shape, Line, PictureBox, MediaPlayer, WebBrowser, TextBox };
+enum class ControlKind : std::uint8_t {
+    Label,
+    Image,
+    Shape,
+    Line,
+    PictureBox,
+    MediaPlayer,
+    WebBrowser,
+    TextBox
+};
 enum class Align : std::uint8_t { Left, Right, Centre };
 
 // Pictures the program draws itself (artwork lives in the backend).
