@@ -1,11 +1,16 @@
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/startup.h"
 
 namespace lumora {
 
 void LoadCatalogue(Program& p) {
-    const std::filesystem::path file = p.backend.ProgramFolder() / "DEZUV.dll";
+    // The user's own list first: an installed program's folder belongs to root.
+    std::filesystem::path file = p.backend.UserCatalogueFile();
+    std::error_code error;
+    if (file.empty() || !std::filesystem::exists(file, error)) file = p.backend.ProgramFolder() / "DEZUV.dll";
     const LoadReport report = ReadCatalogueFile(file, p.catalogue);
     switch (report.outcome) {
         case LoadOutcome::Ok:

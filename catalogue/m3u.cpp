@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <optional>
+#include <vector>
 
 #include "catalogue/utf8.h"
 
@@ -33,15 +34,31 @@ bool StartsWithTag(std::string_view line, std::string_view tag) {
     return true;
 }
 
+void Notify(Playlist& playlist, PlaylistNote note) {
+    if (playlist.sink != nullptr && playlist.sink->note) {
+        playlist.sink->note(std::move(note));
+    } else {
+        playlist.notes.push_back(std::move(note));
+    }
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && Lower(a) == Lower(b);
+}
+
 // What the directives since the last address say about the next one.
 struct Pending {
     std::optional<PlaylistEntry> info;
     std::string group, userAgent, referrer;
+    std::vector<HeaderField> fields;
 };
 
 void ReadInfo(std::string_view line, int number, Pending& pending, Playlist& playlist) {
+    playlist.info = true;
     if (pending.info) {
-        playlist.notes.push_back({pending.info->line, "#EXTINF without an address; passed over"});
+        Notify(playlist, {pending.info->line, "#EXTINF without an address; passed over"});
+        // What came with the entry that had no address is not the next one's.
+        pending = Pending{};
     }
     PlaylistEntry& entry = pending.info.emplace();
     entry.line = number;
@@ -54,17 +71,26 @@ void ReadInfo(std::string_view line, int number, Pending& pending, Playlist& pla
     size_t rest = 0;
     entry.attributes = ReadAttributes(text.substr(at), rest);
     if (rest == std::string_view::npos) {
-        playlist.notes.push_back({number, "#EXTINF has no comma before a title"});
+        Notify(playlist, {number, "#EXTINF has no comma before a title"});
     } else {
         entry.title = Trim(text.substr(at + rest));
     }
+}
+
+// A value in quotes, as playlists often write them, without its quotes.
+std::string_view Unquoted(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
 }
 
 void ReadOption(std::string_view option, Pending& pending) {
     const size_t equals = option.find('=');
     if (equals == std::string_view::npos) return;
     const std::string name = Lower(Trim(option.substr(0, equals)));
-    const std::string_view value = Trim(option.substr(equals + 1));
+    const std::string_view value = Unquoted(Trim(option.substr(equals + 1)));
     if (name == "http-user-agent") {
         pending.userAgent = value;
     } else if (name == "http-referrer" || name == "http-referer") {
@@ -72,18 +98,151 @@ void ReadOption(std::string_view option, Pending& pending) {
     }
 }
 
-void ReadLine(std::string_view line, int number, Pending& pending, Playlist& playlist) {
+void AppendHex(std::string& out, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back('%');
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0x0F]);
+}
+
+// A JSON string at `at` (just after its opening quote); false when malformed.
+bool ReadJsonString(std::string_view text, size_t& at, std::string& out) {
+    while (at < text.size()) {
+        const char c = text[at++];
+        if (c == '"') return true;
+        if (c != '\\') {
+            out.push_back(c);
+            continue;
+        }
+        if (at >= text.size()) return false;
+        const char escape = text[at++];
+        switch (escape) {
+            case '"':
+            case '\\':
+            case '/':
+                out.push_back(escape);
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            case 'u': {
+                if (at + 4 > text.size()) return false;
+                char32_t code = 0;
+                for (int i = 0; i < 4; ++i) {
+                    const char h = text[at++];
+                    code <<= 4;
+                    if (h >= '0' && h <= '9') {
+                        code |= static_cast<char32_t>(h - '0');
+                    } else if (h >= 'a' && h <= 'f') {
+                        code |= static_cast<char32_t>(h - 'a' + 10);
+                    } else if (h >= 'A' && h <= 'F') {
+                        code |= static_cast<char32_t>(h - 'A' + 10);
+                    } else {
+                        return false;
+                    }
+                }
+                AppendUtf8(out, code >= 0xD800 && code < 0xE000 ? kReplacementCharacter : code);
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    return false;
+}
+
+// {"Name": "value", ...}: an object of strings only.
+bool ReadJsonObject(std::string_view text, std::vector<HeaderField>& out) {
+    size_t at = 0;
+    const auto skip = [&] {
+        while (at < text.size() && (IsBlank(text[at]) || text[at] == '\r' || text[at] == '\n')) ++at;
+    };
+    skip();
+    if (at >= text.size() || text[at++] != '{') return false;
+    skip();
+    if (at < text.size() && text[at] == '}') return true;
+    for (;;) {
+        HeaderField field;
+        skip();
+        if (at >= text.size() || text[at++] != '"' || !ReadJsonString(text, at, field.name)) return false;
+        skip();
+        if (at >= text.size() || text[at++] != ':') return false;
+        skip();
+        if (at >= text.size() || text[at++] != '"' || !ReadJsonString(text, at, field.value)) return false;
+        out.push_back(std::move(field));
+        skip();
+        if (at >= text.size()) return false;
+        const char next = text[at++];
+        if (next == '}') return true;
+        if (next != ',') return false;
+    }
+}
+
+void ReadHttp(std::string_view json, int number, Pending& pending, Playlist& playlist) {
+    std::vector<HeaderField> fields;
+    if (!ReadJsonObject(json, fields)) {
+        Notify(playlist, {number, "#EXTHTTP does not hold a JSON object of texts; passed over"});
+        return;
+    }
+    for (HeaderField& field : fields) {
+        if (SameName(field.name, "User-Agent")) {
+            pending.userAgent = std::move(field.value);
+        } else if (SameName(field.name, "Referer") || SameName(field.name, "Referrer")) {
+            pending.referrer = std::move(field.value);
+        } else if (IsHeaderFieldName(field.name)) {
+            pending.fields.push_back(std::move(field));
+        } else {
+            Notify(playlist, {number, "#EXTHTTP field \"" + field.name +
+                                          "\" is not a header field name known here; passed over"});
+        }
+    }
+}
+
+void ReadLine(std::string_view raw, std::string_view line, int number, Pending& pending, Playlist& playlist) {
     line = Trim(line);
     if (line.empty()) return;
     if (line.front() != '#') {
+        if (!LooksLikeAddress(line)) {
+            Notify(playlist, {number, "not an address (no scheme such as http:// and not a path); skipped"});
+            return;
+        }
         PlaylistEntry entry = pending.info ? std::move(*pending.info) : PlaylistEntry{};
         if (!entry.hasInfo) entry.line = number;
         entry.addressLine = number;
-        entry.address = line;
+        if (raw.empty()) {
+            entry.address = line;
+        } else {
+            // Beyond ASCII, the file's own bytes: decoding cannot change the address.
+            for (char c : Trim(raw)) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte >= 0x80) {
+                    AppendHex(entry.address, byte);
+                } else {
+                    entry.address.push_back(c);
+                }
+            }
+        }
         entry.group = std::move(pending.group);
         entry.userAgent = std::move(pending.userAgent);
         entry.referrer = std::move(pending.referrer);
-        playlist.entries.push_back(std::move(entry));
+        entry.fields = std::move(pending.fields);
+        if (playlist.sink != nullptr && playlist.sink->entry) {
+            playlist.sink->entry(std::move(entry));
+        } else {
+            playlist.entries.push_back(std::move(entry));
+        }
         pending = Pending{};
     } else if (StartsWithTag(line, "#EXTM3U")) {
         playlist.header = true;
@@ -97,6 +256,8 @@ void ReadLine(std::string_view line, int number, Pending& pending, Playlist& pla
         pending.group = Trim(line.substr(8));
     } else if (StartsWithTag(line, "#EXTVLCOPT:")) {
         ReadOption(line.substr(11), pending);
+    } else if (StartsWithTag(line, "#EXTHTTP:")) {
+        ReadHttp(line.substr(9), number, pending, playlist);
     }
     // Any other line starting with "#" is a comment or a directive of no use here.
 }
@@ -153,25 +314,70 @@ std::vector<PlaylistAttribute> ReadAttributes(std::string_view text, size_t& res
     }
 }
 
-Playlist ReadPlaylist(std::string_view bytes) {
+bool LooksLikeAddress(std::string_view line) {
+    const auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    if (line.empty()) return false;
+    // A scheme: a letter, then letters, digits, "+", "-" or "."; then ":" and a "/".
+    size_t at = 0;
+    if (alpha(line[0])) {
+        while (at < line.size() && (std::isalnum(static_cast<unsigned char>(line[at])) || line[at] == '+' ||
+                                    line[at] == '-' || line[at] == '.')) {
+            ++at;
+        }
+        if (at < line.size() && line[at] == ':') {
+            if (at == 1) return at + 1 < line.size() && (line[2] == '\\' || line[2] == '/');  // C:\ or C:/
+            return at + 1 < line.size() && line[at + 1] == '/';
+        }
+    }
+    if (line.front() == '/' || line.front() == '\\' || line.starts_with("./") || line.starts_with("../") ||
+        line.starts_with(".\\") || line.starts_with("..\\")) {
+        return true;
+    }
+    if (line.find_first_of(" \t") != std::string_view::npos) return false;
+    if (line.find('/') != std::string_view::npos || line.find('\\') != std::string_view::npos) return true;
+    // A file name alone: a name, a dot, and an extension of two to five letters or digits.
+    const size_t dot = line.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || line.size() - dot - 1 < 2 || line.size() - dot - 1 > 5)
+        return false;
+    for (size_t i = dot + 1; i < line.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(line[i]))) return false;
+    }
+    return true;
+}
+
+Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode, const PlaylistSink& sink) {
     Playlist playlist;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
+    playlist.sink = &sink;
+    if (!decode && bytes.starts_with("\xEF\xBB\xBF")) {
         playlist.byteOrderMark = true;
         bytes.remove_prefix(3);
     }
-    const std::string text = ValidUtf8(bytes, &playlist.malformedBytes);
-    const std::string_view all = text;
+    // Text has no NUL, and few other control characters.
+    size_t controls = 0;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0) playlist.binary = true;
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ++controls;
+    }
+    if (controls * 100 > bytes.size()) playlist.binary = true;
     Pending pending;
     int number = 0;
-    for (size_t at = 0; at < all.size();) {
-        const size_t end = std::min(all.find_first_of("\r\n", at), all.size());
-        ReadLine(all.substr(at, end - at), ++number, pending, playlist);
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+        const std::string_view raw = bytes.substr(at, end - at);
+        int malformed = 0;
+        const std::string line = decode ? decode(raw) : ValidUtf8(raw, &malformed);
+        playlist.malformedBytes += malformed;
+        // The file's bytes are kept for an address only where decoding changed them.
+        const bool keepBytes = decode ? line != raw : malformed > 0;
+        ReadLine(keepBytes ? raw : std::string_view(), line, ++number, pending, playlist);
         at = end;
-        if (at < all.size()) at += all.compare(at, 2, "\r\n") == 0 ? 2 : 1;  // CR LF, LF or CR
+        if (at < bytes.size()) at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;  // CR LF, LF or CR
     }
     if (pending.info) {
-        playlist.notes.push_back({pending.info->line, "#EXTINF without an address; passed over"});
+        Notify(playlist, {pending.info->line, "#EXTINF without an address; passed over"});
     }
+    playlist.sink = nullptr;
     return playlist;
 }
 

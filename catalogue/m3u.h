@@ -4,12 +4,16 @@
 // title, "#EXTGRP" and "#EXTVLCOPT" lines, and one address per entry.
 //
 // The reader accepts any bytes: what it cannot use it passes over and notes,
-// and malformed UTF-8 is read as U+FFFD. It knows nothing of catalogues.
+// and malformed UTF-8 is read as U+FFFD. A playlist in another encoding is read
+// through a line decoder (see ReadPlaylist). It knows nothing of catalogues.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "catalogue/stream_address.h"
 
 namespace lumora {
 
@@ -25,8 +29,12 @@ struct PlaylistEntry {
     std::string title;     // the #EXTINF text after the attributes' comma, trimmed
     std::vector<PlaylistAttribute> attributes;  // of the #EXTINF, in order
     std::string group;                          // from #EXTGRP
-    std::string userAgent, referrer;            // from #EXTVLCOPT:http-user-agent / http-referrer
-    std::string address;                        // the address line, trimmed, as written
+    std::string userAgent, referrer;            // from #EXTVLCOPT:http-user-agent / http-referrer, #EXTHTTP
+    std::vector<HeaderField> fields;            // the other header fields of #EXTHTTP, in order
+    // The address line, trimmed; bytes beyond ASCII percent-encoded from the
+    // file's own bytes when the line is not UTF-8, so no address is changed by
+    // decoding it.
+    std::string address;
 
     // The value of the first attribute named `name` (lower case); empty when absent.
     std::string_view Attribute(std::string_view name) const;
@@ -37,16 +45,38 @@ struct PlaylistNote {
     std::string message;
 };
 
+struct PlaylistSink;
+
 struct Playlist {
     bool byteOrderMark = false;
     bool header = false;                              // an #EXTM3U line was seen
+    bool info = false;                                // an #EXTINF line was seen
+    bool binary = false;                              // the bytes are not text (NUL and the like)
     std::vector<PlaylistAttribute> headerAttributes;  // of #EXTM3U
     std::vector<PlaylistEntry> entries;
-    std::vector<PlaylistNote> notes;  // what was passed over, and why
-    int malformedBytes = 0;           // bytes of malformed UTF-8, read as U+FFFD
+    std::vector<PlaylistNote> notes;     // what was passed over, and why
+    int malformedBytes = 0;              // bytes of malformed UTF-8, read as U+FFFD
+    const PlaylistSink* sink = nullptr;  // while ReadPlaylist runs: where entries and notes go
 };
 
-Playlist ReadPlaylist(std::string_view bytes);
+// Decodes one line of a playlist's bytes to UTF-8.
+using LineDecoder = std::function<std::string(std::string_view)>;
+
+// Takes the entries and notes as they are read, so a large playlist need not
+// be held whole; when `entry` is empty they go into the Playlist instead.
+struct PlaylistSink {
+    std::function<void(PlaylistEntry&&)> entry;
+    std::function<void(PlaylistNote&&)> note;
+};
+
+// Reads `bytes`: UTF-8 (a byte-order mark is passed over) when `decode` is
+// empty, else each line through `decode`. Lines end at LF, CR LF or CR.
+Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode = {}, const PlaylistSink& sink = {});
+
+// Whether a playlist line (trimmed, not a directive) can be an address: a URL
+// with a scheme ("http://", "file:/"), or a path ("/x", "./x", "C:\x", "a/b",
+// "a.m3u8"). Anything else ("====news====", a title alone) is not.
+bool LooksLikeAddress(std::string_view line);
 
 // Attributes of the form name="value", name='value' or name=value, separated by
 // blanks, from the start of `text`; stops at a comma outside quotes and sets

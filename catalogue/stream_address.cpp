@@ -22,10 +22,6 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-bool IsNameCharacter(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
-}
-
 struct HeaderPair {
     std::string_view name, value;
 };
@@ -38,11 +34,9 @@ bool ReadPairs(std::string_view suffix, std::vector<HeaderPair>& pairs) {
         const size_t end = std::min(suffix.find('&', at), suffix.size());
         const std::string_view pair = suffix.substr(at, end - at);
         const size_t equals = pair.find('=');
-        if (equals == std::string_view::npos || equals == 0) return false;
+        if (equals == std::string_view::npos) return false;
         const std::string_view name = pair.substr(0, equals);
-        for (char c : name) {
-            if (!IsNameCharacter(c)) return false;
-        }
+        if (!IsHeaderFieldName(name)) return false;
         pairs.push_back({name, pair.substr(equals + 1)});
         at = end + 1;
     }
@@ -64,6 +58,41 @@ void AppendEncoded(std::string& out, std::string_view value, std::string_view re
 }
 
 }  // namespace
+
+bool IsHeaderFieldName(std::string_view name) {
+    if (name.empty()) return false;
+    bool dash = false;
+    for (char c : name) {
+        if (c == '-') {
+            dash = true;
+        } else if (!std::isalnum(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    if (dash) return name.front() != '-' && name.back() != '-';
+    // One-word names that streams are known to want; any other single word (as in
+    // "?a=1|b=2") is more likely part of the URL.
+    constexpr std::string_view kOneWord[] = {"Accept", "Authorization", "Cookie",  "DNT",
+                                             "Origin", "Pragma",        "Referer", "Referrer"};
+    for (std::string_view known : kOneWord) {
+        if (SameName(name, known)) return true;
+    }
+    return false;
+}
+
+bool IsSafeHeaderValue(std::string_view value) {
+    for (char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> ExtraHeaderLines(const StreamAddress& stream) {
+    std::vector<std::string> lines;
+    for (const HeaderField& field : stream.fields) lines.push_back(field.name + ": " + field.value);
+    return lines;
+}
 
 std::string PercentDecode(std::string_view text) {
     std::string out;
@@ -87,10 +116,15 @@ StreamAddress SplitStreamAddress(std::string_view address) {
         if (!ReadPairs(address.substr(bar + 1), pairs)) continue;
         stream.url = address.substr(0, bar);
         for (const HeaderPair& pair : pairs) {
-            if (SameName(pair.name, "User-Agent")) {
-                stream.userAgent = PercentDecode(pair.value);
+            std::string value = PercentDecode(pair.value);
+            if (!IsSafeHeaderValue(value)) {
+                stream.refused.emplace_back(pair.name);
+            } else if (SameName(pair.name, "User-Agent")) {
+                stream.userAgent = std::move(value);
             } else if (SameName(pair.name, "Referer") || SameName(pair.name, "Referrer")) {
-                stream.referrer = PercentDecode(pair.value);
+                stream.referrer = std::move(value);
+            } else if (!value.empty()) {
+                stream.fields.push_back({std::string(pair.name), std::move(value)});
             }
         }
         return stream;
@@ -120,6 +154,15 @@ std::string JoinStreamAddress(const StreamAddress& stream) {
         out += joiner;
         out += "Referer=";
         AppendEncoded(out, stream.referrer, "%&|;=");
+        joiner = "&";
+    }
+    for (const HeaderField& field : stream.fields) {
+        if (field.value.empty() || !IsHeaderFieldName(field.name)) continue;
+        out += joiner;
+        out += field.name;
+        out += '=';
+        AppendEncoded(out, field.value, "%&|;=");
+        joiner = "&";
     }
     return out;
 }

@@ -122,29 +122,35 @@ FieldFault FindFieldFault(std::string_view utf8, bool lastField, Cp936Encoder& e
     return FieldFault::None;
 }
 
+std::string RowFault(const CatalogueRow& row, Cp936Encoder& encoder) {
+    static constexpr const char* kFieldNames[] = {"category", "spare", "title", "address", "kind"};
+    const std::string* fields[] = {&row.category, &row.spare, &row.title, &row.address, &row.kind};
+    size_t position = 0;  // of the last separator, in the loader's units
+    for (int f = 0; f < 5; ++f) {
+        const FieldFault fault = FindFieldFault(*fields[f], f == 4, encoder);
+        if (fault != FieldFault::None)
+            return "the " + std::string(kFieldNames[f]) + " " + std::string(Describe(fault));
+        if (f < 4) position += Utf16Length(*fields[f]) + (f == 0 ? 1 : 2);
+    }
+    if (position > kLastSeparatorPosition) {
+        return "the line is too long for the player (its last \";;\" at " + std::to_string(position) +
+               ", the most is 32,765)";
+    }
+    return {};
+}
+
 std::string EncodeCatalogue(std::span<const CatalogueRow> rows, std::string& bytes, Cp936Encoder& encoder) {
     bytes.clear();
     if (!encoder.usable()) return "no converter for code page 936 in the C library";
     if (rows.size() > static_cast<size_t>(kCatalogueRows)) {
         return std::to_string(rows.size()) + " rows: the player reads at most 1001";
     }
-    static constexpr const char* kFieldNames[] = {"category", "spare", "title", "address", "kind"};
     for (size_t k = 0; k < rows.size(); ++k) {
         const CatalogueRow& row = rows[k];
+        if (std::string fault = RowFault(row, encoder); !fault.empty()) {
+            return "row " + std::to_string(k) + ": " + fault;
+        }
         const std::string* fields[] = {&row.category, &row.spare, &row.title, &row.address, &row.kind};
-        size_t position = 0;  // of the last separator, in the loader's units
-        for (int f = 0; f < 5; ++f) {
-            const FieldFault fault = FindFieldFault(*fields[f], f == 4, encoder);
-            if (fault != FieldFault::None) {
-                return "row " + std::to_string(k) + ": the " + kFieldNames[f] + " " +
-                       std::string(Describe(fault));
-            }
-            if (f < 4) position += Utf16Length(*fields[f]) + (f == 0 ? 1 : 2);
-        }
-        if (position > kLastSeparatorPosition) {
-            return "row " + std::to_string(k) + ": the line is too long for the player (its last \";;\" at " +
-                   std::to_string(position) + ", the most is 32,765)";
-        }
         for (int f = 0; f < 5; ++f) {
             if (f > 0) bytes += ";;";
             encoder.Encode(*fields[f], bytes);

@@ -55,6 +55,10 @@ std::string_view Describe(FieldFault fault);
 // ";;" and end with ";".
 FieldFault FindFieldFault(std::string_view utf8, bool lastField, Cp936Encoder& encoder);
 
+// Why `row` cannot be written as it is (a field fault, or a line whose last
+// separator lies beyond the loader's 16-bit positions), or empty.
+std::string RowFault(const CatalogueRow& row, Cp936Encoder& encoder);
+
 // Encodes `rows` as a catalogue file. Refuses (returns the reason, "row R:
 // ...") rather than write any row that would not read back as it is: a field
 // fault, more than 1001 rows, or a line whose separators lie beyond the

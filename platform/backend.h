@@ -36,6 +36,10 @@ struct Size {
     std::int32_t width = 0, height = 0;
     friend bool operator==(Size, Size) = default;
 };
+struct Rect {
+    std::int32_t left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(Rect, Rect) = default;
+};
 
 class Backend {
   public:
@@ -72,12 +76,18 @@ class Backend {
 
     virtual void PopupMenu(Form& owner, MenuItem& menu) = 0;
 
-    virtual Size ScreenSizeTwips() = 0;
-    virtual Point CursorPos() = 0;  // screen pixels
+    // The part of the screen the form's window is on that panels and docks leave free, in
+    // twips of the coordinates the form is placed in (a second screen need not start at 0, 0).
+    virtual Rect WorkAreaTwips(const Form& form) = 0;
+    // The pointer in screen pixels, the pixels of which a twip is a fifteenth (on a scaled
+    // screen, not the device's own pixels).
+    virtual Point CursorPos() = 0;
     virtual Point ScreenToClient(const Form& form, Point screen) = 0;
 
     // The folder of the running executable, links resolved.
     virtual std::filesystem::path ProgramFolder() = 0;
+    // Where the user's own channel list would be; empty when there is no such place.
+    virtual std::filesystem::path UserCatalogueFile() = 0;
 };
 
 // Hot-key modifier and key codes.

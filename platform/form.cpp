@@ -98,6 +98,13 @@ void Form::SetTopMost(bool on) {
     if (observer_) observer_->FormStyleChanged(*this);
 }
 
+void Form::SetMinimumSize(std::int32_t width, std::int32_t height) {
+    if (width == minWidth_ && height == minHeight_) return;
+    minWidth_ = width;
+    minHeight_ = height;
+    if (observer_) observer_->FormStyleChanged(*this);
+}
+
 std::int32_t Form::SendMessage(std::uint32_t msg, std::int32_t wParam, std::int32_t lParam) {
     // Copy: the procedure may replace itself while it runs.
     WindowProc proc = proc_;

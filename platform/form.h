@@ -33,7 +33,7 @@ class FormObserver {
     virtual void FormGeometryChanged(Form&) = 0;  // Left/Top/Width/Height set by the program
     virtual void FormVisibilityChanged(Form&) = 0;
     virtual void FormStateChanged(Form&) = 0;  // minimised / normal set by the program
-    virtual void FormStyleChanged(Form&) = 0;  // window style or the always-on-top order
+    virtual void FormStyleChanged(Form&) = 0;  // window style, the always-on-top order, the smallest size
     virtual void FormCaptionChanged(Form&) = 0;
 };
 
@@ -86,6 +86,12 @@ class Form {
     void SetStyle(std::int32_t style);
     bool TopMost() const { return topMost_; }
     void SetTopMost(bool on);
+    // The smallest outer size the user may give a window with a sizing border, in twips. The
+    // program keeps it in its own resize handling; the window system is told so that a drag
+    // stops there.
+    std::int32_t MinimumWidth() const { return minWidth_; }
+    std::int32_t MinimumHeight() const { return minHeight_; }
+    void SetMinimumSize(std::int32_t width, std::int32_t height);
 
     std::function<void()> Resize;
     // Keys pressed while the window itself has the keyboard focus.
@@ -122,6 +128,7 @@ class Form {
     std::string caption_;
     std::int32_t style_ = 0;
     bool topMost_ = false;
+    std::int32_t minWidth_ = 0, minHeight_ = 0;
     WindowProc proc_;
     FormObserver* observer_ = nullptr;
     std::function<std::int32_t(const Label&)> measure_;

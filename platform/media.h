@@ -56,6 +56,10 @@ class WebBrowser : public Control {
     explicit WebBrowser(std::string name) : Control(ControlKind::WebBrowser, std::move(name), -1) {}
     // The empty address shows a blank page.
     virtual void Navigate(const std::string& address) = 0;
+
+    // The page's sound, on or off; a muted page runs on, only silent.
+    virtual bool AudioMuted() const = 0;
+    virtual void SetAudioMuted(bool muted) = 0;
 };
 
 }  // namespace platform

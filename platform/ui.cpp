@@ -69,6 +69,9 @@ void Control::RaiseMouseUp(std::int16_t button, std::int16_t shift, std::int32_t
 void Control::RaiseClick() {
     if (enabled_ && Click) Click();
 }
+void Control::RaiseDblClick() {
+    if (enabled_ && DblClick) DblClick();
+}
 
 void TextBox::SetText(std::string v) {
     if (v == text_) return;

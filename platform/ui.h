@@ -115,11 +115,16 @@ class Control {
     MouseHandler MouseDown;
     MouseHandler MouseUp;
     std::function<void()> Click;
+    // The second press of a left double-click. A double-click raises MouseDown, MouseUp, Click,
+    // then DblClick and MouseUp: the second press is no new MouseDown or Click, so a control that
+    // handles only Click acts once.
+    std::function<void()> DblClick;
 
     // Raised by a backend. Disabled controls take no mouse events. Click follows a left-button release.
     void RaiseMouseDown(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y);
     void RaiseMouseUp(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y);
     void RaiseClick();
+    void RaiseDblClick();
 
     void SetObserver(ControlObserver* observer) { observer_ = observer; }
 

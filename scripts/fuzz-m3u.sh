@@ -14,7 +14,7 @@ work=${2:-$repo/build-fuzz}
 mkdir -p "$work/corpus" "$work/crashes"
 
 sources=(
-    catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/m3u.cpp
+    catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/file_url.cpp catalogue/m3u.cpp
     catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
     tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
     tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp
@@ -25,7 +25,7 @@ newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tools/lumora-catalogu
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-m3u: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-        -I "$repo" "${sources[@]}" -o "$binary")
+        -I "$repo" "${sources[@]}" -lidn2 -o "$binary")
 fi
 cp -n "$repo"/data/playlists/*.m3u "$work/corpus/" 2>/dev/null || true
 

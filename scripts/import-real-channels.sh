@@ -41,4 +41,4 @@ playlists=$repo/data/playlists
     --strip-tags --unique-titles \
     "$playlists/hk.m3u" "$playlists/tw.m3u" "$playlists/fr.m3u" "$playlists/cn.m3u" \
     -o "$output"
-"$tool" check "$output" | head -n 1
+"$tool" check "$output" | sed -n 1p  # reads it all: the notes after the first line must not meet a closed pipe

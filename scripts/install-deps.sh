@@ -14,14 +14,15 @@ RUNTIME_BUILD=(
     qt6-qpa-plugins libqt6webenginecore6-bin
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     fontconfig fonts-wqy-microhei xdg-utils
-    libcurl4-openssl-dev
+    libcurl4-openssl-dev libuchardet-dev libidn2-dev
     golang-github-mozillazg-go-pinyin-dev
 )
 TEST=(
     libgtest-dev libgmock-dev
-    xvfb xauth openbox xdotool x11-utils wmctrl imagemagick ffmpeg python3
+    xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick ffmpeg python3
     clang libclang-rt-14-dev hyperfine mpv
     appstream desktop-file-utils dpkg-dev
+    xdg-desktop-portal dbus-daemon python3-dbus python3-gi libglib2.0-bin
 )
 # The other player the benchmarks compare with (mpv is already among the test tools).
 BENCH=(vlc)

@@ -192,7 +192,7 @@ installed_package_starts() {
     done
     desktop-file-validate "$root/usr/share/applications/org.lumora.Lumora.desktop" &&
         appstreamcli validate --no-net "$root/usr/share/metainfo/org.lumora.Lumora.metainfo.xml" &&
-        "$root/usr/bin/lumora-catalogue" check "$root/usr/lib/lumora/DEZUV.dll" | head -n 1 || missing=1
+        "$root/usr/bin/lumora-catalogue" check "$root/usr/lib/lumora/DEZUV.dll" | sed -n 1p || missing=1
     # The installed tool finds its stream helper in the program folder.
     printf '0;;;;clip;;%s/media/clip.mp4;;M\r\n1;;end;;;;;;\r\n' "$LUMORA_SERVER_URL" >"$root/one.dll"
     "$root/usr/bin/lumora-catalogue" probe --timeout 10 "$root/one.dll" 2>/dev/null | head -n 1 || missing=1

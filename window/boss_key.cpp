@@ -1,4 +1,4 @@
-// Alt+1 from anywhere hides the window and mutes the player; the next press undoes both.
+// Alt+1 from anywhere hides the window and mutes the player and the page; the next press undoes that.
 //
 // The key arrives as WM_HOTKEY through a procedure put in front of the main window's own one.
 // Every message of the window passes through it, so it tests the message first and always
@@ -31,12 +31,16 @@ void HideWindowAndMute(Program& p) {
     m.form.Hide();
     p.bossKey.savedVolume = static_cast<std::int16_t>(player.Volume());
     player.SetVolume(0);
+    // A page in the frame (music, a game) runs on behind the hidden window, but silent.
+    p.bossKey.pageWasMuted = m.IE->AudioMuted();
+    m.IE->SetAudioMuted(true);
 }
 
 void ShowWindowAndUnmute(Program& p) {
     FrmMain& m = p.main();
     m.form.Show();
     m.MediaPlayer->SetVolume(p.bossKey.savedVolume);
+    if (!p.bossKey.pageWasMuted) m.IE->SetAudioMuted(false);
 }
 
 }  // namespace

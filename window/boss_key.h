@@ -15,13 +15,14 @@ struct BossKey {
     std::int32_t hotKeyVirtualKey = 0;
     platform::WindowProc previousWindowProc;
     std::int16_t savedVolume = 0;
+    bool pageWasMuted = false;  // the page's own mute when the key hid the window
 };
 
 // Load: first half keeps the window procedure and installs ours; second half registers the key.
 void InstallBossKeyProcedure(Program& program);
 void InstallBossKeyRegistration(Program& program);
 void RemoveBossKey(Program& program);
-std::int32_t HotKeyWindowProc(Program& program, platform::Form& window, std::uint32_t msg, std::int32_t wParam,
-                              std::int32_t lParam);
+std::int32_t HotKeyWindowProc(Program& program, platform::Form& window, std::uint32_t msg,
+                              std::int32_t wParam, std::int32_t lParam);
 
 }  // namespace lumora

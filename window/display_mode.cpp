@@ -152,14 +152,18 @@ void EnterMiniMode(Program& program, MiniVariant variant) {
     program.mode.MiniFlag = kTrue;
     SetMiniItemsVisible(program, false);
 
+    // The corner of the screen the window is on when the user asks, clear of any panel: on a
+    // desktop with a taskbar or a second monitor the whole-screen corner would put the mini window
+    // under the panel or on the other monitor. Read before the switch below moves the window.
+    platform::Form& form = m.form;
+    const platform::Rect area = program.backend.WorkAreaTwips(form);
+
     const bool fromFull = program.mode.CompactFlag == kFalse;
     if (fromFull) SwitchDisplayMode(program);
 
     const MiniPlacement& place = variant == MiniVariant::IconMenu ? kIconMenuPlacement : kPlayerMenuPlacement;
-    const platform::Size screen = program.backend.ScreenSizeTwips();
-    platform::Form& form = m.form;
-    form.SetLeft(screen.width - (fromFull ? place.rightFromFull : place.rightFromFloating));
-    form.SetTop(screen.height - (fromFull ? place.bottomFromFull : place.bottomFromFloating));
+    form.SetLeft(area.left + area.width - (fromFull ? place.rightFromFull : place.rightFromFloating));
+    form.SetTop(area.top + area.height - (fromFull ? place.bottomFromFull : place.bottomFromFloating));
     form.SetWidth(place.width);
     form.SetHeight(place.height);
 }

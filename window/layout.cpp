@@ -53,6 +53,9 @@ void AlignCaptionButtons(FrmMain& m) {
 void InitialLayout(FrmMain& m) {
     PlaceTitle(m, 45, 45, 90);
     AlignCaptionButtons(m);
+    // The window manager hears of the smallest size too, so a drag on the sizing border stops
+    // there instead of fighting the resize below.
+    m.form.SetMinimumSize(kMinWidth, kMinHeight);
 }
 
 void PlaceInPlayerFrame(FrmMain& m, platform::Control& control) {

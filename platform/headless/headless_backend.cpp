@@ -41,7 +41,8 @@ void HeadlessPlayer::SetURL(const std::string& address) {
 
 bool HeadlessPlayer::SetFullScreen(bool on) {
     log_.push_back("player.fullScreen=" + Flag(on));
-    if (failFullScreen) return false;
+    // Like the desktop player: hidden behind the browser, there is no picture to fill the screen with.
+    if (failFullScreen || (on && !Visible())) return false;
     fullScreen_ = on;
     return true;
 }
@@ -70,6 +71,11 @@ void HeadlessBrowser::Navigate(const std::string& address) {
     history.push_back(address);
     log_.push_back("browser.navigate=" + address);
     if (onNavigate) onNavigate(address);
+}
+
+void HeadlessBrowser::SetAudioMuted(bool muted) {
+    audioMuted = muted;
+    log_.push_back(std::string("browser.audioMuted=") + (muted ? "1" : "0"));
 }
 
 HeadlessBackend::HeadlessBackend() = default;
@@ -176,6 +182,13 @@ void HeadlessBackend::PopupMenu(Form&, MenuItem& menu) {
     log.push_back("popup " + menu.name());
 }
 
+Rect HeadlessBackend::WorkAreaTwips(const Form&) {
+    const Rect area = workAreaPixels.width > 0 && workAreaPixels.height > 0
+                          ? workAreaPixels
+                          : Rect{0, 0, screenPixels.width, screenPixels.height};
+    return {area.left * 15, area.top * 15, area.width * 15, area.height * 15};
+}
+
 Point HeadlessBackend::ScreenToClient(const Form& form, Point screen) {
     return {screen.x - TwipsToPixels(form.Left()), screen.y - TwipsToPixels(form.Top())};
 }
@@ -226,6 +239,12 @@ bool HeadlessBackend::Type(const std::string& utf8) {
         at = next;
     }
     return true;
+}
+
+void HeadlessBackend::DoubleClickControl(Control& control) {
+    ClickControl(control);
+    control.RaiseDblClick();
+    control.RaiseMouseUp(kLeftButton, 0, 0, 0);
 }
 
 void HeadlessBackend::ControlChanged(Control& control, Prop what) {

@@ -34,6 +34,7 @@ class HeadlessPlayer : public MediaPlayer {
 
     // Test controls.
     bool failFullScreen = false;  // setting fullScreen reports an error and does not take
+                                  // (it never takes while the player is hidden)
     bool playing = false;
     std::vector<std::string> urlHistory;  // every assignment, in order
     std::function<void(const std::string&)> onSetURL;
@@ -55,7 +56,10 @@ class HeadlessBrowser : public WebBrowser {
     HeadlessBrowser(std::string name, std::vector<std::string>& log)
         : WebBrowser(std::move(name)), log_(log) {}
     void Navigate(const std::string& address) override;
+    bool AudioMuted() const override { return audioMuted; }
+    void SetAudioMuted(bool muted) override;
     std::vector<std::string> history;
+    bool audioMuted = false;
     std::function<void(const std::string&)> onNavigate;  // runs inside Navigate; may throw to inject a fault
 
   private:
@@ -82,10 +86,11 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void BeginSystemMove(Form& form) override;
     bool ReleaseCapture() override;
     void PopupMenu(Form& owner, MenuItem& menu) override;
-    Size ScreenSizeTwips() override { return {screenPixels.width * 15, screenPixels.height * 15}; }
+    Rect WorkAreaTwips(const Form& form) override;
     Point CursorPos() override { return cursor; }
     Point ScreenToClient(const Form& form, Point screen) override;
     std::filesystem::path ProgramFolder() override { return programFolder; }
+    std::filesystem::path UserCatalogueFile() override { return userCatalogue; }
 
     // --- Test controls ---
     // Queue an event; DoEvents or Advance runs it.
@@ -105,6 +110,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     // Types text at the end of the focused text box, one character at a time; false without one.
     bool Type(const std::string& utf8);
     TextBox* FocusedTextBox() const;
+    // A left double-click as the toolkit raises it: a click, then DblClick and a second release.
+    static void DoubleClickControl(Control& control);
 
     bool failMediaPlayer = false;
     bool failWebBrowser = false;
@@ -113,8 +120,11 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"
     Size screenPixels{1280, 1024};
+    // The free part of the screen; empty: the whole screen.
+    Rect workAreaPixels{};
     Point cursor{0, 0};
     std::filesystem::path programFolder{"."};
+    std::filesystem::path userCatalogue;  // empty: the user has no list of their own
 
     struct Box {
         std::string text, caption;

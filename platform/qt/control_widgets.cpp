@@ -1,14 +1,19 @@
 #include "platform/qt/control_widgets.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "platform/qt/artwork.h"
+#include "platform/qt/screen_units.h"
 #include "platform/qt/text_box.h"
 #include "platform/user32.h"
 
@@ -18,10 +23,6 @@ namespace {
 
 QString ToQString(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-std::int32_t PixelsToTwips(double pixels) {
-    return static_cast<std::int32_t>(std::lround(pixels)) * 15;
 }
 
 class LabelWidget final : public ControlWidget {
@@ -41,7 +42,7 @@ class LabelWidget final : public ControlWidget {
                 Redraw();
                 break;
             case Prop::Geometry:
-                if (size() != QSize(TwipsToPixels(label_.Width()), TwipsToPixels(label_.Height()))) {
+                if (size() != ToPixels(label_).size()) {
                     layout_.reset();
                     picture_ = {};
                 }
@@ -57,6 +58,21 @@ class LabelWidget final : public ControlWidget {
     }
 
   protected:
+    // A caption cut short by its ellipsis shows whole as the tool tip, unless the label has a
+    // tool tip of its own.
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::ToolTip || !label_.ToolTip().empty()) return ControlWidget::event(event);
+        Layout();
+        if (elided_) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToQString(label_.Caption()),
+                               this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+
     // Drawn once into a picture of its own and copied from it at every repaint: a label that
     // moves (the ticker's text, with its strip, every 10 ms) costs a copy, not a text layout.
     void paintEvent(QPaintEvent*) override {
@@ -93,21 +109,30 @@ class LabelWidget final : public ControlWidget {
     }
 
     // Lines wrap at the label's width and start at its top, as a caption does; what does not
-    // fit is clipped, never scaled.
+    // fit is clipped, never scaled. A label too low for a second line (a channel title) would
+    // show the first line cut off in mid-word, so there the caption ends in an ellipsis instead.
     const QTextLayout& Layout() {
         if (layout_) return *layout_;
         const QFont font = ToQFont(label_.Font());
-        layout_ = std::make_unique<QTextLayout>(QString::fromStdString(label_.Caption()), font, this);
-        QTextOption option(AlignmentOf(label_.Alignment()));
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout_->setTextOption(option);
         // Wrapped lines stand one em apart, as the design's captions did, so that the narrow
         // paging labels hold their three stacked characters.
         const double lineAdvance = font.pixelSize();
+        const int width = ToPixels(label_.Width());
+        QString text = ToQString(label_.Caption());
+        elided_ = false;
+        if (ToPixels(label_.Height()) < 2 * lineAdvance) {
+            const QString shown = QFontMetrics(font, this).elidedText(text, Qt::ElideRight, width);
+            elided_ = shown != text;
+            text = shown;
+        }
+        layout_ = std::make_unique<QTextLayout>(text, font, this);
+        QTextOption option(AlignmentOf(label_.Alignment()));
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_->setTextOption(option);
         double y = 0;
         layout_->beginLayout();
         for (QTextLine line = layout_->createLine(); line.isValid(); line = layout_->createLine()) {
-            line.setLineWidth(TwipsToPixels(label_.Width()));
+            line.setLineWidth(width);
             line.setPosition(QPointF(0, y));
             y += lineAdvance;
         }
@@ -129,6 +154,7 @@ class LabelWidget final : public ControlWidget {
 
     Label& label_;
     std::unique_ptr<QTextLayout> layout_;
+    bool elided_ = false;  // the layout shows the caption cut short
     QImage picture_;
 };
 
@@ -219,8 +245,8 @@ class LineWidget final : public ControlWidget {
     }
 
   private:
-    QPoint P1() const { return {TwipsToPixels(line_.X1()), TwipsToPixels(line_.Y1())}; }
-    QPoint P2() const { return {TwipsToPixels(line_.X2()), TwipsToPixels(line_.Y2())}; }
+    QPoint P1() const { return {ToPixels(line_.X1()), ToPixels(line_.Y1())}; }
+    QPoint P2() const { return {ToPixels(line_.X2()), ToPixels(line_.Y2())}; }
     Line& line_;
 };
 
@@ -326,17 +352,32 @@ void ControlWidget::mousePressEvent(QMouseEvent* event) {
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     event->accept();
-    control_.RaiseMouseDown(button, ShiftState(event->modifiers()), PixelsToTwips(event->position().x()),
-                            PixelsToTwips(event->position().y()));
+    if (button == kLeftButton) secondPress_ = false;  // a release lost with a hidden widget ends here
+    control_.RaiseMouseDown(button, ShiftState(event->modifiers()), ToTwips(event->position().x()),
+                            ToTwips(event->position().y()));
 }
 
 void ControlWidget::mouseReleaseEvent(QMouseEvent* event) {
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     event->accept();
-    control_.RaiseMouseUp(button, ShiftState(event->modifiers()), PixelsToTwips(event->position().x()),
-                          PixelsToTwips(event->position().y()));
-    if (button == kLeftButton && rect().contains(event->position().toPoint())) control_.RaiseClick();
+    control_.RaiseMouseUp(button, ShiftState(event->modifiers()), ToTwips(event->position().x()),
+                          ToTwips(event->position().y()));
+    if (button == kLeftButton) {
+        const bool second = std::exchange(secondPress_, false);
+        if (!second && rect().contains(event->position().toPoint())) control_.RaiseClick();
+    }
+}
+
+// Qt delivers a double-click's second press here instead of as a press.
+void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        mousePressEvent(event);  // other buttons press as often as they are pressed
+        return;
+    }
+    event->accept();
+    secondPress_ = true;
+    control_.RaiseDblClick();
 }
 
 ControlWidget* CreateControlWidget(Control& control, QWidget* parent) {
@@ -348,8 +389,7 @@ ControlWidget* CreateControlWidget(Control& control, QWidget* parent) {
 }
 
 void ApplyControlGeometry(QWidget& widget, const Control& control) {
-    widget.setGeometry(TwipsToPixels(control.Left()), TwipsToPixels(control.Top()),
-                       TwipsToPixels(control.Width()), TwipsToPixels(control.Height()));
+    widget.setGeometry(ToPixels(control));
 }
 
 void ApplyCommonProperty(QWidget& widget, const Control& control, Prop what) {

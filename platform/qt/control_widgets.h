@@ -19,8 +19,9 @@ std::int16_t ShiftState(Qt::KeyboardModifiers modifiers);
 QFont ToQFont(const Font& font);
 
 // Base of the widgets drawn by the backend. Presses and releases reach the control as
-// the program expects them: MouseDown and MouseUp in twips relative to the control, and
-// Click after a left-button release over the control.
+// the program expects them: MouseDown and MouseUp in twips relative to the control,
+// Click after a left-button release over the control, and DblClick instead of a second
+// MouseDown and Click for a left double-click.
 class ControlWidget : public QWidget {
   public:
     ControlWidget(Control& control, QWidget* parent);
@@ -31,10 +32,12 @@ class ControlWidget : public QWidget {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     virtual void ApplyGeometry();
 
   private:
     Control& control_;
+    bool secondPress_ = false;  // the release after a double-click's second press raises no Click
 };
 
 // Creates the widget that draws a control of kind Label, Image, Shape, Line or PictureBox.

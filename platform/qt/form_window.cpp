@@ -11,6 +11,7 @@
 #include "platform/qt/artwork.h"
 #include "platform/qt/control_widgets.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/screen_units.h"
 #include "platform/qt/x11_window.h"
 #include "platform/user32.h"
 
@@ -40,8 +41,9 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr, Qt::Window | Qt::Frameless
     setWindowTitle(QString::fromStdString(form.Caption()));
     setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
     // Only the size: the window manager places the window when it is first shown.
-    resize(TwipsToPixels(form.Width()), TwipsToPixels(form.Height()));
+    resize(ToPixels(form).size());
     sizingBorder_ = HasSizingBorder();
+    ApplySizeHints();
     LayoutClientArea();
 
     CreateControlWidgets();
@@ -51,8 +53,7 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr, Qt::Window | Qt::Frameless
     form.SetObserver(this);
     form.SetTextMeasurer([](const Label& label) {
         const QFontMetrics metrics(ToQFont(label.Font()));
-        return static_cast<std::int32_t>(metrics.horizontalAdvance(QString::fromStdString(label.Caption()))) *
-               15;
+        return ToTwips(metrics.horizontalAdvance(QString::fromStdString(label.Caption())));
     });
     form.DefaultProcedure = [this](Form&, std::uint32_t msg, std::int32_t wParam,
                                    std::int32_t) -> std::int32_t {
@@ -145,13 +146,16 @@ void FormWindow::TimerChanged(Timer& timer) {
 }
 
 void FormWindow::FormGeometryChanged(Form&) {
-    const QRect wanted(TwipsToPixels(form_.Left()), TwipsToPixels(form_.Top()), TwipsToPixels(form_.Width()),
-                       TwipsToPixels(form_.Height()));
+    const QRect wanted = ToPixels(form_);
+    // A fixed size would hold the window at the old one.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (shownOnce_) {
         setGeometry(wanted);
     } else {
         resize(wanted.size());
     }
+    ApplySizeHints();
 }
 
 void FormWindow::FormVisibilityChanged(Form&) {
@@ -167,7 +171,7 @@ void FormWindow::ShowWindow() {
         QWindow* window = windowHandle();
         // Shown again, the window keeps its place instead of being placed anew, and comes
         // back in the state the program knows, not in the one Qt last asked for.
-        window->setFramePosition(QPoint(TwipsToPixels(form_.Left()), TwipsToPixels(form_.Top())));
+        window->setFramePosition(ToPixels(form_).topLeft());
         SetInitialStateIconic(*window, form_.State() == WindowState::Minimised);
     }
     show();
@@ -191,6 +195,7 @@ void FormWindow::FormStyleChanged(Form&) {
         LayoutClientArea();
         update();
     }
+    ApplySizeHints();
     // Qt would re-create the X window (and the video in it) to change its stacking flag: ask the
     // window manager directly instead.
     if (form_.TopMost() != keepAbove_) {
@@ -224,17 +229,28 @@ void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!shownOnce_) return;
     const QPoint at = pos();
-    if (at.x() != TwipsToPixels(form_.Left()) || at.y() != TwipsToPixels(form_.Top())) {
-        form_.MovedByWindowSystem(at.x() * 15, at.y() * 15);
-    }
+    if (at != ToPixels(form_).topLeft()) form_.MovedByWindowSystem(ToTwips(at.x()), ToTwips(at.y()));
 }
 
 void FormWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutClientArea();
     if (!shownOnce_) return;
-    if (width() != TwipsToPixels(form_.Width()) || height() != TwipsToPixels(form_.Height())) {
-        form_.ResizedByWindowSystem(width() * 15, height() * 15);
+    if (size() != ToPixels(form_).size()) form_.ResizedByWindowSystem(ToTwips(width()), ToTwips(height()));
+}
+
+// A window without a sizing border has the size the program gives it and no other: the window
+// manager is told so (equal smallest and largest sizes), which also takes its maximise action
+// away. A window with the border is the user's to size; the program keeps its smallest size.
+// The hints follow the size the window has, so setting them never resizes it.
+void FormWindow::ApplySizeHints() {
+    if (sizingBorder_) {
+        const QSize smallest = ToPixels(0, 0, form_.MinimumWidth(), form_.MinimumHeight()).size();
+        setMinimumSize(smallest.boundedTo(size()));
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setMinimumSize(size());
+        setMaximumSize(size());
     }
 }
 

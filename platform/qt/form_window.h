@@ -76,6 +76,7 @@ class FormWindow final : public QWidget,
     void CreateTimers();
     void ShowWindow();
     void LayoutClientArea();
+    void ApplySizeHints();
     bool HasSizingBorder() const;
     Qt::Edges EdgesAt(QPoint position) const;
 

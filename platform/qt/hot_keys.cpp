@@ -5,11 +5,15 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/qt/portal_shortcuts.h"
 #include "platform/qt/x11_window.h"
 
 namespace platform::qt {
@@ -89,6 +93,10 @@ HotKeys::~HotKeys() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
+QString HotKeyBusName(std::int32_t id) {
+    return QStringLiteral("org.lumora.Lumora.HotKey%1").arg(id);
+}
+
 bool HotKeys::Register(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey) {
     xcb_connection_t* connection = X11Connection();
     const xcb_keysym_t keysym = KeySymOf(virtualKey);
@@ -97,11 +105,81 @@ bool HotKeys::Register(Form& form, std::int32_t id, std::uint32_t modifiers, std
 
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
         xcb_key_symbols_alloc(connection), &xcb_key_symbols_free);
-    Registration registration{&form, id, modifiers, virtualKey, KeyCodesOf(symbols.get(), keysym), {}};
+    Registration registration{&form, id,    modifiers, virtualKey, KeyCodesOf(symbols.get(), keysym),
+                              {},    false, false,     nullptr};
     registration.x11 = {X11ModifierBits(modifiers), XCB_MOD_MASK_LOCK,
                         NumLockMask(connection, symbols.get())};
     if (registration.keyCodes.empty()) return false;
 
+    const bool registered = InWaylandSession() && QDBusConnection::sessionBus().isConnected()
+                                ? RegisterThroughPortal(registration)
+                                : Grab(registration);
+    if (registered) registrations_.push_back(std::move(registration));
+    return registered;
+}
+
+bool HotKeys::RegisterThroughPortal(Registration& registration) {
+    // The portal lets every program bind the same key, unlike the X server: the first copy of the
+    // program takes a name on the session bus, and a copy that finds it taken goes without the key.
+    // The bus gets the same time as the portal; a bus that does not answer leaves the key to the X grab.
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("RequestName"));
+    constexpr uint kDoNotQueue = 4, kPrimaryOwner = 1;
+    request << HotKeyBusName(registration.id) << kDoNotQueue;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(request, QDBus::Block, kPortalTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::fprintf(
+            stderr,
+            "lumora: the session bus did not answer (%s); the boss key is grabbed from the X server\n",
+            qPrintable(reply.errorMessage()));
+        return Grab(registration);
+    }
+    if (reply.arguments().value(0).toUInt() != kPrimaryOwner) return false;
+    registration.busName = true;
+
+    Form* form = registration.form;
+    const std::int32_t id = registration.id;
+    registration.portal = std::make_shared<PortalShortcut>(
+        QStringLiteral("hotkey%1").arg(id), QStringLiteral("Hide or show Lumora"),
+        PortalTrigger(registration.modifiers, registration.virtualKey), kPortalTimeoutMs,
+        [this, form, id] {
+            if (Registration* r = Find(form, id)) Deliver(*r);
+        },
+        [this, form, id](const QString& why) { PortalFailed(form, id, why); });
+    // Started once the registration is in its place: a portal that fails at once finds it there.
+    QMetaObject::invokeMethod(
+        registration.portal.get(),
+        [portal = std::weak_ptr<PortalShortcut>(registration.portal)] {
+            if (auto started = portal.lock()) started->Start();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void HotKeys::PortalFailed(Form* form, std::int32_t id, const QString& why) {
+    Registration* registration = Find(form, id);
+    if (!registration) return;
+    const bool grabbed = Grab(*registration);
+    const qint64 waited = registration->portal ? registration->portal->ElapsedMs() : 0;
+    std::fprintf(stderr,
+                 "lumora: the desktop's shortcut portal did not bind the boss key (%s); %s (after %lld ms)\n",
+                 qPrintable(why),
+                 grabbed ? "it is grabbed from the X server instead, which sees it over XWayland windows only"
+                         : "the X server refused the grab too: another program holds the key",
+                 static_cast<long long>(waited));
+    std::fflush(stderr);
+}
+
+HotKeys::Registration* HotKeys::Find(const Form* form, std::int32_t id) {
+    const auto found = std::find_if(registrations_.begin(), registrations_.end(),
+                                    [&](const Registration& r) { return r.form == form && r.id == id; });
+    return found == registrations_.end() ? nullptr : &*found;
+}
+
+bool HotKeys::Grab(Registration& registration) {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return false;
     // Checked requests: the failure of a grab (BadAccess: another client holds the key) must be seen,
     // whatever Xlib error handler someone else installed.
     std::vector<xcb_void_cookie_t> cookies;
@@ -118,29 +196,41 @@ bool HotKeys::Register(Form& form, std::int32_t id, std::uint32_t modifiers, std
             std::free(error);
         }
     }
-    if (!granted) {
-        Ungrab(registration);
-        return false;
-    }
-    registrations_.push_back(std::move(registration));
-    return true;
+    registration.grabbed = true;
+    if (!granted) Ungrab(registration);
+    return granted;
 }
 
 bool HotKeys::Unregister(Form& form, std::int32_t id) {
     const auto found = std::find_if(registrations_.begin(), registrations_.end(),
                                     [&](const Registration& r) { return r.form == &form && r.id == id; });
     if (found == registrations_.end()) return false;
-    Ungrab(*found);
+    Release(*found);
     registrations_.erase(found);
     return true;
 }
 
 void HotKeys::UnregisterAll() {
-    for (const Registration& registration : registrations_) Ungrab(registration);
+    for (Registration& registration : registrations_) Release(registration);
     registrations_.clear();
 }
 
-void HotKeys::Ungrab(const Registration& registration) {
+void HotKeys::Release(Registration& registration) {
+    if (registration.portal) registration.portal->Close();
+    if (registration.grabbed) Ungrab(registration);
+    if (registration.busName) {
+        // The bus frees the name of a program that ends anyway; this is for a key given up while running.
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << HotKeyBusName(registration.id);
+        QDBusConnection::sessionBus().call(release, QDBus::Block, kPortalTimeoutMs);
+        registration.busName = false;
+    }
+}
+
+void HotKeys::Ungrab(Registration& registration) {
+    registration.grabbed = false;
     xcb_connection_t* connection = X11Connection();
     if (!connection) return;
     // Ungrabbing releases only this client's grabs, so the combinations that failed are harmless here.
@@ -150,6 +240,16 @@ void HotKeys::Ungrab(const Registration& registration) {
         }
     }
     xcb_flush(connection);
+}
+
+void HotKeys::Deliver(const Registration& registration) {
+    // Delivered after the native event (or the bus signal) is done with, like any posted window message.
+    Form* form = registration.form;
+    const std::int32_t id = registration.id;
+    const auto lParam = static_cast<std::int32_t>((registration.virtualKey << 16) | registration.modifiers);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [form, id, lParam] { form->SendMessage(WM_HOTKEY, id, lParam); },
+        Qt::QueuedConnection);
 }
 
 bool HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -165,17 +265,10 @@ bool HotKeys::nativeEventFilter(const QByteArray& eventType, void* message, qint
     }
     const bool repeat = key->detail == lastReleaseKey_ && key->time == lastReleaseTime_;
     for (const Registration& r : registrations_) {
-        if (key->event != X11Root(X11Connection())) continue;
+        if (!r.grabbed || key->event != X11Root(X11Connection())) continue;
         if (std::find(r.keyCodes.begin(), r.keyCodes.end(), key->detail) == r.keyCodes.end()) continue;
         if (!StateMatches(key->state, r.x11)) continue;
-        if (repeat) return true;
-        // Delivered after the native event is done with, like any posted window message.
-        Form* form = r.form;
-        const std::int32_t id = r.id;
-        const auto lParam = static_cast<std::int32_t>((r.virtualKey << 16) | r.modifiers);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [form, id, lParam] { form->SendMessage(WM_HOTKEY, id, lParam); },
-            Qt::QueuedConnection);
+        if (!repeat) Deliver(r);
         return true;
     }
     return false;

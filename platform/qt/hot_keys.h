@@ -1,9 +1,12 @@
-// System-wide hot keys on X11: passive key grabs on the root window through
-// Qt's own xcb connection, delivered to the form as WM_HOTKEY.
+// System-wide hot keys, delivered to the form as WM_HOTKEY. On X11: passive key grabs on the
+// root window through Qt's own xcb connection. In a Wayland session: the desktop's GlobalShortcuts
+// portal, and the X grab when the portal cannot bind the key within two seconds.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/form.h"
@@ -25,6 +28,14 @@ bool StateMatches(std::uint16_t state, const X11Modifiers& modifiers);
 // MOD_ALT/MOD_CONTROL/MOD_SHIFT to X11 bits (Mod1, Control, Shift).
 std::uint16_t X11ModifierBits(std::uint32_t modifiers);
 
+class PortalShortcut;
+
+// How long the portal has to bind a key before the X grab takes over.
+inline constexpr int kPortalTimeoutMs = 2000;
+
+// The session bus name that the copy of the program holding hot key id owns while it holds it.
+QString HotKeyBusName(std::int32_t id);
+
 class HotKeys : public QAbstractNativeEventFilter {
   public:
     HotKeys();
@@ -33,6 +44,8 @@ class HotKeys : public QAbstractNativeEventFilter {
     HotKeys& operator=(const HotKeys&) = delete;
 
     // False when the key cannot be grabbed (another client holds it); nothing is left grabbed then.
+    // Through the portal the answer comes later: true then means the portal was asked, and a
+    // refusal or silence there falls back to the X grab.
     bool Register(Form& form, std::int32_t id, std::uint32_t modifiers, std::uint32_t virtualKey);
     bool Unregister(Form& form, std::int32_t id);
     void UnregisterAll();
@@ -47,8 +60,17 @@ class HotKeys : public QAbstractNativeEventFilter {
         std::uint32_t virtualKey;
         std::vector<std::uint8_t> keyCodes;
         X11Modifiers x11;
+        bool grabbed = false;                    // the X grab is ours
+        bool busName = false;                    // HotKeyBusName(id) is ours
+        std::shared_ptr<PortalShortcut> portal;  // the portal's session, when it was asked
     };
-    void Ungrab(const Registration& registration);
+    bool Grab(Registration& registration);
+    void Ungrab(Registration& registration);
+    void Release(Registration& registration);
+    bool RegisterThroughPortal(Registration& registration);
+    void PortalFailed(Form* form, std::int32_t id, const QString& why);
+    void Deliver(const Registration& registration);
+    Registration* Find(const Form* form, std::int32_t id);
 
     std::vector<Registration> registrations_;
     // A held key repeats as release+press pairs with one timestamp; the press of such a pair is no new press.

@@ -39,8 +39,13 @@
 
 #include "catalogue/stream_address.h"
 #include "platform/backend.h"
+#include "platform/qt/mpv_address.h"
+#include "platform/qt/mpv_fullscreen.h"
+#include "platform/qt/mpv_osd.h"
+#include "platform/qt/mpv_reconnect.h"
 #include "platform/qt/mpv_status.h"
 #include "platform/qt/mpv_video.h"
+#include "platform/qt/mpv_volume.h"
 #include "platform/qt/mpv_widgets.h"
 #include "platform/qt/qt_hosted.h"
 
@@ -56,6 +61,8 @@ constexpr int kTrimAfterEndMs = 3000;  // how long a channel must play before me
 enum ReplyId : std::uint64_t {
     kPausedForCache = 1,
     kCacheBufferingState = 2,
+    kDuration = 3,
+    kFileSize = 4,
     kLoadReplyBase = 1000,
 };
 
@@ -92,6 +99,8 @@ std::string TraceWord(PlayerStatus status, int percent, const std::string& text)
             return "playing";
         case PlayerStatus::Stopped:
             return "stopped";
+        case PlayerStatus::Reconnecting:
+            return "reconnecting";
         default:
             return "error " + text;
     }
@@ -107,7 +116,7 @@ using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroyer>;
 std::vector<std::pair<const char*, const char*>> CoreOptions() {
     const char* test = std::getenv("LUMORA_MPV_TEST");
     const bool underTest = test && std::string_view(test) == "1";
-    return {
+    std::vector<std::pair<const char*, const char*>> options{
         // Nothing of the user's mpv setup applies to us, and no script runs.
         {"config", "no"},
         {"load-scripts", "no"},
@@ -130,12 +139,21 @@ std::vector<std::pair<const char*, const char*>> CoreOptions() {
         {"force-window", "yes"},
         {"vo", "libmpv"},
         {"keepaspect", "yes"},
-        {"volume", "50"},
         {"audio-client-name", "Lumora"},
         // No sound card and no GPU under the test display; users keep both.
         {"hwdec", underTest ? "no" : "auto-safe"},
         {"ao", underTest ? "null" : ""},
     };
+    // Tests that measure the sound level have it written to a file instead of a sound card.
+    const char* soundFile = underTest ? std::getenv("LUMORA_MPV_SOUND_FILE") : nullptr;
+    if (soundFile && *soundFile) {
+        options.insert(options.end(), {{"ao", "pcm"},
+                                       {"ao-pcm-file", soundFile},
+                                       {"ao-pcm-waveheader", "no"},
+                                       {"audio-format", "s16"},
+                                       {"audio-channels", "mono"}});
+    }
+    return options;
 }
 
 MpvHandle CreateCore() {
@@ -157,23 +175,9 @@ MpvHandle CreateCore() {
           "observe paused-for-cache");
     check(mpv_observe_property(core.get(), kCacheBufferingState, "cache-buffering-state", MPV_FORMAT_INT64),
           "observe cache-buffering-state");
+    check(mpv_observe_property(core.get(), kDuration, "duration", MPV_FORMAT_DOUBLE), "observe duration");
+    check(mpv_observe_property(core.get(), kFileSize, "file-size", MPV_FORMAT_INT64), "observe file-size");
     return core;
-}
-
-// Only network streams and local files. mpv also understands addresses that reach much further
-// (fd:// and "-" read our own inputs, av://, lavf://, edl://, archive:// ... open devices, filters
-// and other files), which an address from a channel list has no business using.
-bool IsPlayableAddress(std::string_view address) {
-    static constexpr std::array<std::string_view, 15> kSchemes = {
-        "http",  "https", "file", "rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp",
-        "rtsps", "mms",   "mmsh", "mmst", "udp",   "rtp",   "srt",
-    };
-    const auto end = address.find("://");
-    if (end == std::string_view::npos || end == 0) return false;
-    std::string scheme(address.substr(0, end));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return std::find(kSchemes.begin(), kSchemes.end(), scheme) != kSchemes.end();
 }
 
 // --- the control ---------------------------------------------------------------------------------
@@ -205,8 +209,16 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     static void Wakeup(void* self);
     void BuildWidgets();
 
-    void Load();
+    void Load(bool retry = false);
     void EndPlayback(PlayerStatus why, int mpvError = 0);
+    void OnNothingArrives();
+    void OnEntryEnded(PlayerStatus failure, int mpvError = 0);
+    void Dropped(PlayerStatus failure, int mpvError);
+    bool WillReconnect() const;
+    void OnPlaying();
+    void ToggleFullScreenByUser();
+    void OnPointerIdle(bool idle);
+    void ShowBar();
     void Command(std::initializer_list<const char*> args, std::uint64_t replyId = 0);
 
     void DrainEvents();
@@ -223,6 +235,11 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     void ApplyVolume(int volume);
     void ApplyMute(bool muted);
     void RestartWatchdog() { watchdog_->start(); }
+    static std::int64_t NowMs() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
 
     MpvHandle mpv_;
     // Receives the calls posted from mpv's threads; goes after the core is destroyed.
@@ -230,6 +247,10 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     std::atomic<bool> drainQueued_{false};
     QTimer* watchdog_ = nullptr;
     QTimer* trimTimer_ = nullptr;
+    QTimer* retryTimer_ = nullptr;
+    ReconnectPlan reconnect_;
+    std::unique_ptr<OnScreenText> osd_;
+    std::unique_ptr<PointerIdleHider> idleHider_;
 
     // Qt may delete the host with the window before we go; the full-screen window is ours.
     QPointer<HostFrame> host_;
@@ -250,6 +271,9 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     bool started_ = false;
     bool firstFrameShown_ = false;
     bool pausedForCache_ = false;
+    bool durationKnown_ = false;
+    bool sizeKnown_ = false;
+    bool playedChannel_ = false;  // the current channel has played since the user chose it
     int cachePercent_ = 0;
     int failedWith_ = 0;  // the current entry failed with this mpv error; put into words after the drain
     QElapsedTimer sinceLoad_;
@@ -267,8 +291,10 @@ MpvPlayer::MpvPlayer(std::string name) : MediaPlayer(std::move(name)), mpv_(Crea
     watchdog_->setTimerType(Qt::PreciseTimer);
     watchdog_->setInterval(kNothingArrivesMs);
     // Armed while a channel connects or stalls, stopped by every picture, sound or end.
-    QObject::connect(watchdog_, &QTimer::timeout, events_.get(),
-                     [this] { EndPlayback(PlayerStatus::TimedOut); });
+    QObject::connect(watchdog_, &QTimer::timeout, events_.get(), [this] { OnNothingArrives(); });
+    retryTimer_ = new QTimer(events_.get());
+    retryTimer_->setSingleShot(true);
+    QObject::connect(retryTimer_, &QTimer::timeout, events_.get(), [this] { Load(/*retry=*/true); });
     // A stream's decoders and buffers are freed when it ends, but the heap keeps their pages, so
     // the program would keep the high-water mark of every channel watched. They go back to the
     // system once the user has stayed on a channel for a while: trimming at once, in the middle
@@ -278,6 +304,7 @@ MpvPlayer::MpvPlayer(std::string name) : MediaPlayer(std::move(name)), mpv_(Crea
     trimTimer_->setInterval(kTrimAfterEndMs);
     QObject::connect(trimTimer_, &QTimer::timeout, events_.get(), [] { malloc_trim(0); });
     BuildWidgets();
+    ApplyVolume(volume_);
     if (char* agent = mpv_get_property_string(mpv_.get(), "user-agent")) {
         defaultUserAgent_ = agent;
         mpv_free(agent);
@@ -297,6 +324,8 @@ MpvPlayer::~MpvPlayer() {
 void MpvPlayer::TearDown() {
     if (!mpv_) return;
     watchdog_->stop();
+    retryTimer_->stop();
+    if (idleHider_) idleHider_->Stop();
     if (PlayerView* view = view_.data()) view->video->FreeRenderer();
     mpv_set_wakeup_callback(mpv_.get(), nullptr, nullptr);
     mpv_.reset();
@@ -328,6 +357,19 @@ void MpvPlayer::BuildWidgets() {
     if (!video->HasRenderer())
         Trace(std::string("renderer failed ") + mpv_error_string(video->rendererError));
     video->frameShown = [this] { OnFrameShown(); };
+    // As in other players, a double-click on the picture enters or leaves full screen. Queued like
+    // the press: the picture moves to another window, which must not happen inside its own event.
+    video->doubleClicked = [this] {
+        Trace("double-click");
+        QMetaObject::invokeMethod(
+            events_.get(), [this] { ToggleFullScreenByUser(); }, Qt::QueuedConnection);
+    };
+    osd_ = std::make_unique<OnScreenText>([this](const QString& text) {
+        if (PlayerView* shown = view_.data()) shown->video->SetCaption(text);
+        Trace(text.isEmpty() ? std::string("osd off") : "osd " + text.toStdString());
+    });
+    idleHider_ = std::make_unique<PointerIdleHider>();
+    idleHider_->changed = [this](bool idle) { OnPointerIdle(idle); };
     video->mousePressed = [this](QMouseEvent& event) {
         const std::int16_t button = ButtonCode(event.button());
         if (button == 0) return;
@@ -372,7 +414,23 @@ void MpvPlayer::Stop() {
 void MpvPlayer::SetUiMode(const std::string& mode) {
     if (mode != "full" && mode != "none") return;
     uiMode_ = mode;
-    if (PlayerView* view = view_.data()) view->bar->setVisible(mode == "full");
+    ShowBar();
+    if (mode == "full") osd_->Clear();  // the status line says it now
+}
+
+// The bar shows in the "full" user interface, except in full screen while the mouse rests.
+void MpvPlayer::ShowBar() {
+    if (PlayerView* view = view_.data())
+        view->bar->setVisible(uiMode_ == "full" && !(idleHider_ && idleHider_->Idle()));
+}
+
+void MpvPlayer::OnPointerIdle(bool idle) {
+    ShowBar();
+    Trace(idle ? "pointer hidden" : "pointer shown");
+}
+
+void MpvPlayer::ToggleFullScreenByUser() {
+    SetFullScreen(!fullScreen_);
 }
 
 void MpvPlayer::SetVolume(int volume) {
@@ -387,7 +445,7 @@ void MpvPlayer::SetVolume(int volume) {
 void MpvPlayer::ApplyVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
     Trace("volume " + std::to_string(volume_));
-    double value = volume_;
+    double value = MpvVolume(volume_);
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
@@ -430,7 +488,9 @@ bool MpvPlayer::SetFullScreen(bool on) {
         window->showFullScreen();
         window->raise();
         window->activateWindow();
+        idleHider_->Start({window->windowHandle(), view->video});
     } else {
+        idleHider_->Stop();
         host->layout()->addWidget(view);
         view->show();
         if (FullScreenWindow* window = fullScreenWindow_.data()) window->hide();
@@ -451,19 +511,28 @@ void MpvPlayer::Command(std::initializer_list<const char*> args, std::uint64_t r
     if (rc < 0) Trace(std::string("command ") + argv[0] + " refused: " + mpv_error_string(rc));
 }
 
-void MpvPlayer::Load() {
+// retry: a try to bring back a live stream that dropped, not a channel the user chose.
+void MpvPlayer::Load(bool retry) {
     if (!mpv_) return;
+    retryTimer_->stop();
+    if (!retry) {
+        reconnect_.Reset();
+        playedChannel_ = false;
+    }
     ++loadGeneration_;
     entryBase_ = kNoEntry;
     started_ = false;
     firstFrameShown_ = false;
     pausedForCache_ = false;
+    durationKnown_ = false;
+    sizeKnown_ = false;
     cachePercent_ = 0;
     failedWith_ = 0;
     loadLog_.Clear();
     // The address may carry the header fields its server wants after a "|".
     const lumora::StreamAddress stream = lumora::SplitStreamAddress(url_);
     if (!IsPlayableAddress(stream.url)) {
+        Trace("refused " + stream.url);
         EndPlayback(PlayerStatus::UnsupportedAddress);
         return;
     }
@@ -471,10 +540,29 @@ void MpvPlayer::Load() {
     const std::string& userAgent = stream.userAgent.empty() ? defaultUserAgent_ : stream.userAgent;
     mpv_set_property_string(mpv_.get(), "user-agent", userAgent.c_str());
     mpv_set_property_string(mpv_.get(), "referrer", stream.referrer.c_str());
+    // The other fields (Origin, Cookie, ...) as a list node, since a value may hold a comma.
+    std::vector<std::string> headerLines = lumora::ExtraHeaderLines(stream);
+    std::vector<mpv_node> headerItems(headerLines.size());
+    for (size_t i = 0; i < headerLines.size(); ++i) {
+        headerItems[i].format = MPV_FORMAT_STRING;
+        headerItems[i].u.string = headerLines[i].data();
+    }
+    mpv_node_list headerList{static_cast<int>(headerItems.size()), headerItems.data(), nullptr};
+    mpv_node headerNode{};
+    headerNode.format = MPV_FORMAT_NODE_ARRAY;
+    headerNode.u.list = &headerList;
+    mpv_set_property(mpv_.get(), "http-header-fields", MPV_FORMAT_NODE, &headerNode);
     sinceLoad_.start();
     Trace("load " + stream.url);
     Command({"loadfile", stream.url.c_str(), "replace"}, kLoadReplyBase + loadGeneration_);
-    ShowStatus(PlayerStatus::Connecting);
+    if (retry) {
+        Trace("retry " + std::to_string(reconnect_.TriesMade()));
+        ShowStatus(PlayerStatus::Reconnecting);
+        watchdog_->setInterval(static_cast<int>(reconnect_.TryLimitMs(NowMs())));
+    } else {
+        ShowStatus(PlayerStatus::Connecting);
+        watchdog_->setInterval(kNothingArrivesMs);
+    }
     RestartWatchdog();
 }
 
@@ -484,8 +572,66 @@ void MpvPlayer::EndPlayback(PlayerStatus why, int mpvError) {
     entryBase_ = kNoEntry;
     started_ = false;
     watchdog_->stop();
+    retryTimer_->stop();
+    reconnect_.Reset();
     Command({"stop"});
     ShowStatus(why, 0, mpvError);
+}
+
+// --- live streams that drop ----------------------------------------------------------------------
+
+// A stream that had played and then stopped delivering is a drop, if it is live; so is any end of
+// a try to bring one back.
+bool MpvPlayer::WillReconnect() const {
+    if (reconnect_.Active()) return true;
+    return playedChannel_ && IsLiveStream(lumora::SplitStreamAddress(url_).url, durationKnown_ && sizeKnown_);
+}
+
+void MpvPlayer::OnNothingArrives() {
+    if (WillReconnect())
+        Dropped(PlayerStatus::TimedOut, 0);
+    else
+        EndPlayback(PlayerStatus::TimedOut);
+}
+
+// The current entry ended by itself: failure is what to say if it stays ended (Stopped at a
+// plain end).
+void MpvPlayer::OnEntryEnded(PlayerStatus failure, int mpvError) {
+    if (WillReconnect()) {
+        // An end without an error while bringing a stream back still means it is not back.
+        Dropped(failure == PlayerStatus::Stopped ? PlayerStatus::CannotConnect : failure, mpvError);
+        return;
+    }
+    watchdog_->stop();
+    ShowStatus(failure, 0, mpvError);
+}
+
+// failure: how the stream or the last try ended, which the status shows once the tries run out.
+void MpvPlayer::Dropped(PlayerStatus failure, int mpvError) {
+    const auto wait = reconnect_.Next(NowMs());
+    if (!wait) {
+        Trace("reconnect gave up");
+        EndPlayback(failure, mpvError);
+        return;
+    }
+    // Forget the dead entry, so its late events change nothing, and wait before the next try.
+    ++loadGeneration_;
+    entryBase_ = kNoEntry;
+    started_ = false;
+    watchdog_->stop();
+    Command({"stop"});
+    ShowStatus(PlayerStatus::Reconnecting);
+    retryTimer_->start(static_cast<int>(*wait));
+}
+
+void MpvPlayer::OnPlaying() {
+    watchdog_->stop();
+    playedChannel_ = true;
+    if (reconnect_.Active()) {
+        Trace("reconnected after " + std::to_string(reconnect_.TriesMade()) + " tries");
+        reconnect_.Reset();
+    }
+    ShowStatus(PlayerStatus::Playing);
 }
 
 void MpvPlayer::DrainEvents() {
@@ -499,7 +645,7 @@ void MpvPlayer::DrainEvents() {
     // load may come after its end: they are all in once the queue is empty.
     if (failedWith_ != 0) {
         const int error = std::exchange(failedWith_, 0);
-        ShowStatus(FailureOfEndedFile(error, loadLog_), 0, error);
+        OnEntryEnded(FailureOfEndedFile(error, loadLog_), error);
     }
 }
 
@@ -561,7 +707,7 @@ void MpvPlayer::OnStartFile(std::int64_t entry) {
     if (!IsCurrentEntry(entry)) return;
     started_ = true;
     firstFrameShown_ = false;
-    if (status_ != PlayerStatus::Connecting) {
+    if (status_ != PlayerStatus::Connecting && status_ != PlayerStatus::Reconnecting) {
         // The next entry of a playlist the address led to.
         ShowStatus(PlayerStatus::Connecting);
         RestartWatchdog();
@@ -574,14 +720,16 @@ void MpvPlayer::OnPlaybackRestart() {
         ShowStatus(PlayerStatus::Buffering, cachePercent_);
         return;
     }
-    watchdog_->stop();
-    ShowStatus(PlayerStatus::Playing);
+    OnPlaying();
 }
 
 void MpvPlayer::OnEndFile(const mpv_event_end_file& end) {
     if (!IsCurrentEntry(end.playlist_entry_id)) return;  // a channel the user already left
     switch (end.reason) {
         case MPV_END_FILE_REASON_EOF:
+            started_ = false;
+            OnEntryEnded(PlayerStatus::Stopped);
+            break;
         case MPV_END_FILE_REASON_STOP:
             started_ = false;
             watchdog_->stop();
@@ -610,11 +758,19 @@ void MpvPlayer::OnPropertyChange(std::uint64_t id, const mpv_event_property& pro
                 ShowStatus(PlayerStatus::Buffering, cachePercent_);
                 RestartWatchdog();
             } else if (status_ == PlayerStatus::Buffering) {
-                watchdog_->stop();
-                ShowStatus(PlayerStatus::Playing);
+                OnPlaying();
             }
             break;
         }
+        case kDuration:
+            // A live stream has none; its end is a drop, not the end of the programme. Once known it
+            // stays known: mpv drops the property again as the file ends.
+            if (started_ && property.format == MPV_FORMAT_DOUBLE) durationKnown_ = true;
+            break;
+        case kFileSize:
+            // A broadcast over HTTP is sent without a length (its duration is only guessed).
+            if (started_ && property.format == MPV_FORMAT_INT64) sizeKnown_ = true;
+            break;
         case kCacheBufferingState: {
             if (property.format != MPV_FORMAT_INT64) break;
             const int percent = static_cast<int>(
@@ -647,12 +803,18 @@ void MpvPlayer::OnFrameShown() {
 
 void MpvPlayer::ShowStatus(PlayerStatus status, int percent, int mpvError) {
     PlayerView* view = view_.data();
-    if (view && (status == PlayerStatus::Connecting || status == PlayerStatus::Stopped || IsFailure(status)))
+    if (view && (status == PlayerStatus::Connecting || status == PlayerStatus::Stopped ||
+                 status == PlayerStatus::Reconnecting || IsFailure(status)))
         view->video->ShowBlack();
     std::string text = StatusText(status, percent, mpvError);
     if (status == status_ && text == statusText_) return;
     status_ = status;
     statusText_ = std::move(text);
+    // Without the bar there is no status line: failures and reconnecting go over the picture.
+    if (uiMode_ != "full" && ShowsOverPicture(status))
+        osd_->Show(statusText_);
+    else if (status != PlayerStatus::Buffering)
+        osd_->Clear();
     if (view) view->status->setText(QString::fromStdString(statusText_));
     Trace(TraceWord(status, percent, statusText_));
 }

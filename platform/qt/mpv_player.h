@@ -13,8 +13,10 @@ namespace platform::qt {
 // libmpv cannot be created or initialised.
 //
 // Environment: LUMORA_MPV_TEST=1 plays without a sound card or hardware decoder
-// (tests under Xvfb); LUMORA_PLAYER_TRACE=1 prints one line per state change on
-// standard error ("player: playing", "player: first-frame 97 ms", ...).
+// (tests under Xvfb), and with LUMORA_MPV_SOUND_FILE=PATH writes its sound there
+// (raw 16-bit mono) for tests that measure the level; LUMORA_PLAYER_TRACE=1
+// prints one line per state change on standard error ("player: playing",
+// "player: first-frame 97 ms", ...).
 std::unique_ptr<platform::MediaPlayer> CreateMpvPlayer(std::string name);
 
 }  // namespace platform::qt

@@ -22,6 +22,7 @@ enum class PlayerStatus {
     Buffering,
     Playing,
     Stopped,
+    Reconnecting,  // a live stream dropped; the player is bringing it back
     // Failures: playback has ended and the line says why.
     CannotConnect,
     NotFound,
@@ -49,6 +50,8 @@ inline std::string StatusText(PlayerStatus status, int percent = 0, int mpvError
             return "正在播放";
         case PlayerStatus::Stopped:
             return "已停止";
+        case PlayerStatus::Reconnecting:
+            return "正在重新连接";
         case PlayerStatus::CannotConnect:
             return "无法连接";
         case PlayerStatus::NotFound:

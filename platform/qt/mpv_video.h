@@ -25,14 +25,19 @@
 
 #include <QEvent>
 #include <QExposeEvent>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QOpenGLPaintDevice>
+#include <QPainter>
 #include <QSurfaceFormat>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -45,6 +50,7 @@ class MpvVideoWindow final : public QWindow {
     // A new video frame from mpv is on the screen.
     std::function<void()> frameShown;
     std::function<void(QMouseEvent&)> mousePressed;
+    std::function<void()> doubleClicked;  // with the left button
 
     // Makes mpv's renderer at once, so the video output exists before the first address is
     // given. Returns with !HasRenderer() and rendererError set when OpenGL or mpv refuse.
@@ -82,6 +88,13 @@ class MpvVideoWindow final : public QWindow {
         Paint();
     }
 
+    // Text drawn over the picture (or over the black), centred near the bottom; empty: none.
+    void SetCaption(const QString& text) {
+        if (text == caption_) return;
+        caption_ = text;
+        requestUpdate();
+    }
+
     // Must run before the mpv core is destroyed; no renderer is made again afterwards.
     void FreeRenderer() {
         if (!render_) return;
@@ -103,6 +116,11 @@ class MpvVideoWindow final : public QWindow {
 
     void mousePressEvent(QMouseEvent* event) override {
         if (mousePressed) mousePressed(*event);
+        event->accept();
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && doubleClicked) doubleClicked();
         event->accept();
     }
 
@@ -191,10 +209,32 @@ class MpvVideoWindow final : public QWindow {
             };
             mpv_render_context_render(render_, params);
         }
+        if (!caption_.isEmpty()) PaintCaption(width, height, ratio);
         gl_->swapBuffers(this);
         gl_->doneCurrent();
     }
 
+    // Light text on a dark box, in the lower part of the picture, shrunk to fit a small window.
+    void PaintCaption(int width, int height, qreal ratio) {
+        QOpenGLPaintDevice device(QSize(width, height));
+        device.setDevicePixelRatio(ratio);
+        QPainter painter(&device);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF area(0, 0, width / ratio, height / ratio);
+        QFont font = painter.font();
+        font.setPixelSize(std::clamp(static_cast<int>(area.height() / 9), 11, 28));
+        font.setBold(true);
+        painter.setFont(font);
+        const QFontMetricsF metrics(font);
+        const qreal textWidth = std::min(metrics.horizontalAdvance(caption_), area.width() - 16);
+        const QRectF box(area.center().x() - textWidth / 2 - 6, area.bottom() - metrics.height() * 2.2,
+                         textWidth + 12, metrics.height() + 6);
+        painter.fillRect(box, QColor(0, 0, 0, 170));
+        painter.setPen(QColor(240, 240, 240));
+        painter.drawText(box, Qt::AlignCenter, metrics.elidedText(caption_, Qt::ElideRight, box.width() - 8));
+    }
+
+    QString caption_;
     std::unique_ptr<QOpenGLContext> gl_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
     mpv_render_context* render_ = nullptr;

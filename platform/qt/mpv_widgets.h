@@ -47,34 +47,6 @@ class HostFrame final : public QWidget {
     }
 };
 
-// The player alone on the whole screen; Esc or a close request from the window manager leaves.
-class FullScreenWindow final : public QWidget {
-  public:
-    std::function<void()> leave;
-    FullScreenWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-        setWindowTitle("Lumora");
-        setAutoFillBackground(true);
-        QPalette black = palette();
-        black.setColor(QPalette::Window, Qt::black);
-        setPalette(black);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        escape->setContext(Qt::WindowShortcut);
-        QObject::connect(escape, &QShortcut::activated, this, [this] {
-            if (leave) leave();
-        });
-    }
-
-  protected:
-    // Accepted: Qt's own quit closes every window and gives up if one refuses.
-    void closeEvent(QCloseEvent* event) override {
-        if (leave) leave();
-        QWidget::closeEvent(event);
-    }
-};
-
 enum class Glyph { Play, Stop, Sound, Muted };
 
 // The bar's symbols, drawn light on the dark bar (the style's own media icons are dark).

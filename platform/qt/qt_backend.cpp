@@ -10,28 +10,24 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
-#include <QScreen>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
+#include "catalogue/user_catalogue.h"
 #include "platform/qt/artwork.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
 #include "platform/qt/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/screen_units.h"
 #include "platform/qt/web_browser.h"
 
 namespace platform::qt {
 
 namespace {
-
-double PixelRatio() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->devicePixelRatio() : 1.0;
-}
 
 QString MenuText(const std::string& caption) {
     // '&' would mark a mnemonic; captions show it as it is.
@@ -166,32 +162,22 @@ class QtBackend final : public Backend {
         if (chosen) actions.at(chosen)->RaiseClick();
     }
 
-    Size ScreenSizeTwips() override {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen) return {};
-        const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();
-        return {pixels.width() * 15, pixels.height() * 15};
-    }
+    Rect WorkAreaTwips(const Form& form) override { return AvailableAreaTwips(WindowOf(form)); }
 
     // Each reading asks the X server, and the hover tick reads the pointer once for each of
     // the 21 channel labels: readings within a few milliseconds share one answer.
     Point CursorPos() override {
         constexpr qint64 kFreshMs = 5;
         if (!cursorRead_.isValid() || cursorRead_.elapsed() > kFreshMs) {
-            cursor_ = QCursor::pos() * PixelRatio();
+            cursor_ = PointerPosition();
             cursorRead_.start();
         }
-        return {cursor_.x(), cursor_.y()};
+        return cursor_;
     }
 
     Point ScreenToClient(const Form& form, Point screen) override {
-        const double ratio = PixelRatio();
-        if (FormWindow* window = WindowOf(form)) {
-            const QPoint local =
-                window->ClientArea().mapFromGlobal(QPoint(screen.x, screen.y) / ratio) * ratio;
-            return {local.x(), local.y()};
-        }
-        return {screen.x - TwipsToPixels(form.Left()), screen.y - TwipsToPixels(form.Top())};
+        if (FormWindow* window = WindowOf(form)) return MapFromScreen(window->ClientArea(), screen);
+        return {screen.x - ToPixels(form.Left()), screen.y - ToPixels(form.Top())};
     }
 
     std::filesystem::path ProgramFolder() override {
@@ -199,6 +185,8 @@ class QtBackend final : public Backend {
         const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
         return error ? std::filesystem::current_path() : exe.parent_path();
     }
+
+    std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 
   private:
     // Sets a variable of the environment unless the user set it; children do not inherit it.
@@ -219,7 +207,7 @@ class QtBackend final : public Backend {
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;
     QElapsedTimer cursorRead_;
-    QPoint cursor_;
+    Point cursor_;
     std::vector<std::unique_ptr<FormWindow>> windows_;
 };
 

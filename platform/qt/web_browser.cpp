@@ -14,7 +14,10 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string_view>
 
 #include "platform/backend.h"
 #include "platform/qt/qt_hosted.h"
@@ -22,6 +25,14 @@
 namespace platform::qt {
 
 namespace {
+
+bool TraceEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("LUMORA_PLAYER_TRACE");
+        return value && std::string_view(value) == "1";
+    }();
+    return enabled;
+}
 
 // A page that may show itself and follow its links, and nothing more.
 class UntrustedPage final : public QWebEnginePage {
@@ -109,6 +120,18 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
             view_->setUrl(QUrl(QStringLiteral("about:blank")));
         } else {
             view_->setUrl(QUrl::fromUserInput(QString::fromStdString(address)));
+        }
+    }
+
+    bool AudioMuted() const override { return view_ && view_->page()->isAudioMuted(); }
+
+    void SetAudioMuted(bool muted) override {
+        if (!view_) return;
+        view_->page()->setAudioMuted(muted);
+        // The tests read the page's state back from here, as the engine holds it.
+        if (TraceEnabled()) {
+            std::fprintf(stderr, "browser: audio %s\n", view_->page()->isAudioMuted() ? "muted" : "on");
+            std::fflush(stderr);
         }
     }
 

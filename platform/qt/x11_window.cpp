@@ -37,6 +37,34 @@ std::uint32_t X11Root(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
+std::optional<QRect> X11WorkArea() {
+    xcb_connection_t* connection = X11Connection();
+    if (!connection) return std::nullopt;
+    const xcb_window_t root = X11Root(connection);
+    const auto read = [&](const char* name) {
+        const auto cookie =
+            xcb_get_property(connection, 0, root, Atom(connection, name), XCB_ATOM_CARDINAL, 0, 1024);
+        return std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)>(
+            xcb_get_property_reply(connection, cookie, nullptr), &std::free);
+    };
+    // Four values per desktop: x, y, width, height.
+    const auto areas = read("_NET_WORKAREA");
+    if (!areas || areas->format != 32) return std::nullopt;
+    const int count = xcb_get_property_value_length(areas.get()) / 16;
+    if (count < 1) return std::nullopt;
+    int desktop = 0;
+    if (const auto current = read("_NET_CURRENT_DESKTOP");
+        current && current->format == 32 && xcb_get_property_value_length(current.get()) >= 4) {
+        desktop = static_cast<int>(*static_cast<const std::uint32_t*>(xcb_get_property_value(current.get())));
+    }
+    if (desktop < 0 || desktop >= count) desktop = 0;
+    const auto* value = static_cast<const std::uint32_t*>(xcb_get_property_value(areas.get())) + 4 * desktop;
+    const QRect area(static_cast<int>(value[0]), static_cast<int>(value[1]), static_cast<int>(value[2]),
+                     static_cast<int>(value[3]));
+    if (area.isEmpty()) return std::nullopt;
+    return area;
+}
+
 void SetKeepAbove(QWindow& window, bool above) {
     xcb_connection_t* connection = X11Connection();
     if (!connection) return;

@@ -2,7 +2,9 @@
 // Qt 6.4 would re-create the window (and destroy the video inside it) to do them.
 #pragma once
 
+#include <QRect>
 #include <cstdint>
+#include <optional>
 
 class QWindow;
 struct xcb_connection_t;
@@ -22,5 +24,9 @@ void SetKeepAbove(QWindow& window, bool above);
 // initial_state): Qt leaves it Iconic after a minimise, so a window restored by
 // the window manager, hidden and shown again would come back minimised.
 void SetInitialStateIconic(QWindow& window, bool iconic);
+
+// The window manager's work area of the current desktop (_NET_WORKAREA): the screen less its
+// panels and docks, in the X server's own pixels. Empty when no window manager publishes it.
+std::optional<QRect> X11WorkArea();
 
 }  // namespace platform::qt

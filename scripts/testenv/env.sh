@@ -56,7 +56,9 @@ lumora_env_start() {
     export XDG_DATA_HOME=$LUMORA_ENV_DIR/data
     export LUMORA_MPV_TEST=1
     export QT_QPA_PLATFORM=xcb
-    unset WAYLAND_DISPLAY
+    # An X11 session, whatever the session the tests are started from: the boss key tests of the
+    # Wayland way set these themselves, with a session bus of their own.
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
     # Media first: the server serves it.
     export LUMORA_MEDIA_DIR=$build/testmedia

@@ -8,6 +8,14 @@ Serves on 127.0.0.1 only:
   /media/hang.mp4       accepted, then never answered
   /media/cut.mp4        headers for the whole clip, half of its bytes, then the
                         connection is closed
+  /live/NAME.ts?drop=S&down=D[&hold=H]
+                        media/live.ts sent at its own pace, as a live stream
+                        without length or end; the first connection of NAME
+                        is cut after S seconds (with hold, it stalls instead:
+                        kept open for H seconds without a byte), and for D
+                        seconds after that every request for NAME gets 503;
+                        later ones are served again. A large D is a server
+                        that stays down.
   web-service paths     a small page naming the path that was asked for; the
                         paths are read from cmake/Settings.cmake so they follow
                         the build's link table
@@ -81,6 +89,8 @@ class Server(ThreadingHTTPServer):
         self.log_lock = threading.Lock()
         self.prefixes = prefixes
         self.stopping = threading.Event()
+        self.live_lock = threading.Lock()
+        self.live_cut_at = {}  # NAME -> when its first connection was cut (None while it runs)
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -99,6 +109,8 @@ class Handler(BaseHTTPRequestHandler):
             "user_agent": self.headers.get("User-Agent", ""),
             "referer": self.headers.get("Referer", ""),
             "range": self.headers.get("Range"),
+            # Every header line as received, for the tests of what a client may not send.
+            "headers": [[name, value] for name, value in self.headers.items()],
         }
         with self.server.log_lock, open(self.server.log_path, "a", encoding="utf-8") as f:
             f.write(json.dumps(entry, ensure_ascii=False) + "\n")
@@ -112,7 +124,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def handle_request(self, head):
         self.record()
-        path = urllib.parse.unquote(urllib.parse.urlsplit(self.path).path)
+        parts = urllib.parse.urlsplit(self.path)
+        path = urllib.parse.unquote(parts.path)
+        if path.startswith("/live/") and path.endswith(".ts"):
+            return self.send_live(path[len("/live/"):-len(".ts")], urllib.parse.parse_qs(parts.query), head)
         if path.startswith("/media/"):
             name = path[len("/media/"):]
             if name == "missing.mp4":
@@ -201,6 +216,61 @@ class Handler(BaseHTTPRequestHandler):
                 except (BrokenPipeError, ConnectionResetError):
                     pass
         self.close_connection = True
+        return None
+
+    def send_live(self, name, query, head):
+        drop = float(query.get("drop", ["0"])[0])
+        down = float(query.get("down", ["0"])[0])
+        hold = float(query.get("hold", ["0"])[0])
+        now = time.monotonic()
+        with self.server.live_lock:
+            first = name not in self.server.live_cut_at
+            if first:
+                self.server.live_cut_at[name] = None
+            cut_at = self.server.live_cut_at[name]
+        if not first and (cut_at is None or now < cut_at + down):
+            return self.send_error(HTTPStatus.SERVICE_UNAVAILABLE)
+        full = os.path.join(self.server.media_dir, "live.ts")
+        if not os.path.isfile(full):
+            return self.send_error(HTTPStatus.NOT_FOUND)
+        # No length and no ranges: the player can only read on, as from a broadcast.
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "video/mp2t")
+        self.send_header("Cache-Control", "no-cache")
+        self.end_headers()
+        self.close_connection = True
+        if head:
+            return None
+        rate = os.path.getsize(full) / 90.0  # bytes per second of the 90 s file
+        lead = 2.0  # seconds sent ahead, as a broadcast's buffer
+        started = time.monotonic()
+        sent = 0
+        try:
+            with open(full, "rb") as f:
+                while not self.server.stopping.is_set():
+                    elapsed = time.monotonic() - started
+                    if first and drop and elapsed >= drop:
+                        with self.server.live_lock:
+                            self.server.live_cut_at[name] = time.monotonic()
+                        self.wfile.flush()
+                        if hold:
+                            self.server.stopping.wait(hold)
+                        break
+                    if sent > (elapsed + lead) * rate:
+                        time.sleep(0.05)
+                        continue
+                    chunk = f.read(16 * 188)
+                    if not chunk:
+                        break
+                    self.wfile.write(chunk)
+                    sent += len(chunk)
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        if first:
+            with self.server.live_lock:
+                if self.server.live_cut_at[name] is None:  # ended before its drop
+                    self.server.live_cut_at[name] = time.monotonic()
         return None
 
     def send_service_page(self, path, head):

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "catalogue/user_catalogue.h"
 #include "platform/form.h"
 #include "tests/support/fixture.h"
 
@@ -178,6 +179,54 @@ TEST(Startup, MalformedCatalogueNamesFileLineAndCause) {
     const std::string& line = f.backend.diagnostics[0];
     EXPECT_NE(line.find((f.folder.path() / "DEZUV.dll").string()), std::string::npos) << line;
     EXPECT_NE(line.find("line 3"), std::string::npos) << line;
+}
+
+// The user's own list comes first; without it, the list beside the program.
+TEST(Startup, TheUsersOwnListComesBeforeTheOneBesideTheProgram) {
+    struct Case {
+        const char* name;
+        const char* userBytes;  // null: no such file
+        bool starts;
+        const char* firstTitle;
+    };
+    const Case cases[] = {
+        {"NoUserList", nullptr, true, "bundled"},
+        {"UserList", "0;;;;mine;;http://a/1;;M\r\n1;;;;end;;;;\r\n", true, "mine"},
+        {"MalformedUserList", "0;;;;mine;;http://a/1;;M\r\n0;;x;;y\r\n", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFixture f(RowsWithCounts({1}));
+        f.folder.Write("DEZUV.dll", "0;;;;bundled;;http://b/1;;M\r\n1;;;;end;;;;\r\n");
+        const std::filesystem::path user = f.folder.path() / "data" / "lumora" / "DEZUV.dll";
+        f.backend.userCatalogue = user;
+        if (c.userBytes != nullptr) {
+            std::filesystem::create_directories(user.parent_path());
+            f.folder.Write("data/lumora/DEZUV.dll", c.userBytes);
+        }
+        const int status = f.Start();
+        if (c.starts) {
+            ASSERT_EQ(status, -1);
+            EXPECT_EQ(f.program->catalogue.ChannelCatalogue[0].title, c.firstTitle);
+            continue;
+        }
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(Logged(f, "frmMain.Visible=1"));
+        EXPECT_TRUE(f.backend.messageBoxes.empty());
+        ASSERT_EQ(f.backend.diagnostics.size(), 1u);
+        // The line names the user's file, so the user knows which list to mend or delete.
+        EXPECT_NE(f.backend.diagnostics[0].find(user.string() + ": line 2"), std::string::npos)
+            << f.backend.diagnostics[0];
+    }
+}
+
+TEST(Startup, UserListPlaceFollowsTheBaseDirectoryRules) {
+    EXPECT_EQ(UserCatalogueFileFor("/x/data", "/home/u"), std::filesystem::path("/x/data/lumora/DEZUV.dll"));
+    EXPECT_EQ(UserCatalogueFileFor(nullptr, "/home/u"),
+              std::filesystem::path("/home/u/.local/share/lumora/DEZUV.dll"));
+    EXPECT_EQ(UserCatalogueFileFor("relative", "/home/u"),
+              std::filesystem::path("/home/u/.local/share/lumora/DEZUV.dll"));
+    EXPECT_EQ(UserCatalogueFileFor("", nullptr), std::filesystem::path());
 }
 
 TEST(Startup, UnloadReleasesTheHotKeyAndEnds) {

@@ -151,6 +151,39 @@ TEST_F(CheckTool, TextReportNamesLineAndCategories) {
         << ok.out;
 }
 
+// A channel label holds six wide characters or about twelve narrow ones; a wider title is a note,
+// and the file still starts the player.
+TEST_F(CheckTool, TitlesWiderThanTheirLabelAreNotedNotFailed) {
+    const std::string six = test::kGbkZhongWen + test::kGbkZhongWen + test::kGbkPinDao;  // 中文中文频道
+    const struct {
+        std::string title;
+        bool noted;
+    } cases[] = {
+        {six, false},
+        {six + "1", true},
+        {six + "\xD6\xD0", true},  // 中
+        {"CCTV-12 Live", false},
+        {"CCTV-13 News!", true},
+        {"CCTV-1 " + test::kGbkZhongWen, false},
+    };
+    std::vector<std::string> lines;
+    for (const auto& c : cases) lines.push_back(Row("0", c.title));
+    lines.push_back(Row("1"));
+    const ToolRun run = Tool("check " + Quoted(Write(Lines(lines))));
+    EXPECT_EQ(run.status, 0);
+    int noted = 0;
+    for (std::size_t row = 0; row < std::size(cases); ++row) {
+        const std::string prefix =
+            "note: line " + std::to_string(row + 1) + " (row " + std::to_string(row) + "): ";
+        EXPECT_EQ(run.out.find(prefix) != std::string::npos, cases[row].noted) << "row " << row << "\n"
+                                                                               << run.out;
+        noted += cases[row].noted ? 1 : 0;
+    }
+    EXPECT_NE(run.out.find("note: " + std::to_string(noted) + " titles do not fit their label\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(CheckTool, UsageErrorsExitWith2) {
     const std::string file = Quoted(Write(Lines({Row("0"), Row("1")})));
     for (const std::string& arguments :

@@ -43,6 +43,7 @@ ANSWER_LIMIT = 1.0  # seconds from a click to the program's answer
 GROWTH_LIMIT_MB = 20
 SETTLE_SECONDS = 4  # the player trims its heap 3 s after a stream ends
 SETTLE_CHANNEL = 1  # the MP4
+DOUBLE_CLICK_SECONDS = 0.6  # past the toolkit's double-click time (400 ms by default)
 TICKER_STRIP = (140, 382, 440, 14)  # x, y, width, height in the full window
 
 
@@ -154,6 +155,7 @@ class Soak:
         self.trace = PlayerTrace(self.program)
         self.log = harness.ServerLog()
         self.random = random.Random(seed)
+        self.last_click = None  # (channel label, when)
         self.answers = []  # (what, seconds from the click to the answer)
         self.outcomes = {}  # channel kind -> what the player said last
         self.main = self.wait_main(MAIN_WINDOW_SIZE, 30)
@@ -202,6 +204,17 @@ class Soak:
 
     # --- the actions ------------------------------------------------------------------------
 
+    def click_channel(self, k):
+        """Clicks channel label k; returns when. A second click on the same label within the
+        double-click time would be a double-click, which opens the channel only once: that time
+        passes first."""
+        if self.last_click and self.last_click[0] == k:
+            time.sleep(max(0.0, self.last_click[1] + DOUBLE_CLICK_SECONDS - time.monotonic()))
+        clicked = time.monotonic()
+        click(self.main, channel_point(k))
+        self.last_click = (k, clicked)
+        return clicked
+
     def switch_channel(self):
         if not self.shown_category:
             # The labels appear one by one after this click; a click that meets one still on its
@@ -212,8 +225,7 @@ class Soak:
         title, _, _, kind = self.channels[k]
         since = self.trace.mark()
         requests = self.log.mark()
-        clicked = time.monotonic()
-        click(self.main, channel_point(k))
+        clicked = self.click_channel(k)
         try:
             if kind == "page":
                 # Over a stopped player a page only shows in the browser: the answer is its request.
@@ -285,7 +297,7 @@ class Soak:
             self.shown_category = True
             time.sleep(1)
         since = self.trace.mark()
-        click(self.main, channel_point(SETTLE_CHANNEL))
+        self.click_channel(SETTLE_CHANNEL)
         self.trace.wait(r"playing", 20, since)
         time.sleep(SETTLE_SECONDS)
 

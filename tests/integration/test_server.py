@@ -72,6 +72,29 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(int(headers["Content-Length"]), self.clip_size)
         self.assertEqual(len(body), self.clip_size // 2)
 
+    def test_live_stream_is_paced_cut_then_unavailable_then_served_again(self):
+        name = f"/live/server-test-{os.getpid()}-{time.monotonic_ns()}.ts"
+        started = time.monotonic()
+        status, body, headers = get(name + "?drop=1.5&down=2")
+        took = time.monotonic() - started
+        self.assertEqual(status, 200)
+        self.assertNotIn("Content-Length", headers)  # a broadcast has no length
+        self.assertGreaterEqual(took, 1.4)
+        live_size = os.path.getsize(os.path.join(self.media, "live.ts"))
+        # Paced: about the 2 s sent ahead plus the 1.5 s it ran, of the 90 s file.
+        self.assertGreater(len(body), live_size * 2 / 90)
+        self.assertLess(len(body), live_size * 6 / 90)
+        self.assertEqual(get(name + "?drop=1.5&down=2")[0], 503)
+        time.sleep(2.2)
+        conn = http.client.HTTPConnection(HOST, PORT, timeout=10)
+        try:
+            conn.request("GET", name + "?drop=1.5&down=2")
+            response = conn.getresponse()
+            self.assertEqual(response.status, 200)
+            self.assertEqual(len(response.read(188 * 100)), 188 * 100)
+        finally:
+            conn.close()
+
     def test_silent_server_does_not_answer_nor_block_others(self):
         silent = socket.create_connection((HOST, PORT), timeout=5)
         try:

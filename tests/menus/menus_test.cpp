@@ -182,7 +182,7 @@ TEST_F(MenusTest, EveryServiceItemOpensItsOwnAddressInTheBrowser) {
         {"Translate", "/"},
         {"Antivirus", "/antivirus/authuser/myv3ie.html"},
         {"Duba", "/download/3/"},
-        {"Dream", ""},
+        {"Dream", "/jiemeng/"},
         {"IQ", "/iq/logic.htm"},
         {"History", "/history/"},
         {"FlashDown", "/inform.htm"},
@@ -255,6 +255,7 @@ TEST_F(MenusTest, EachCommandItemRunsItsOperation) {
         {"iconMin", [](MenusTest& t) { EXPECT_EQ(t.m().form.State(), platform::WindowState::Minimised); }},
     };
     fx.player().SetURL("http://127.0.0.1/0/1");
+    m().MediaPlayer->SetVisible(true);  // the stream in front: full screen has a picture to show
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
         Choose(row.item);

@@ -91,17 +91,19 @@ TEST(BossKeyMessages, OnlyTheBossKeyTogglesAndEveryMessageIsPassedOn) {
         EXPECT_EQ(passedOn, std::vector<Message>{m});
         EXPECT_EQ(form.Visible(), !row.toggles);
         EXPECT_EQ(fx.player().Volume(), row.toggles ? 0 : 50);
+        EXPECT_EQ(fx.browser().AudioMuted(), row.toggles);
     }
 }
 
 TEST_F(BossKeyTest, HidesLeavingFullScreenAndMutesThenShowsWithTheVolumeBack) {
     fx.player().SetURL("http://127.0.0.1/0/1");
-    fx.player().SetFullScreen(true);
+    fx.main().MediaPlayer->SetVisible(true);
+    ASSERT_TRUE(fx.player().SetFullScreen(true));
     fx.backend.log.clear();
 
     PressAlt1();
-    EXPECT_EQ(fx.backend.log,
-              (std::vector<std::string>{"player.fullScreen=0", "frmMain.Visible=0", "player.volume=0"}));
+    EXPECT_EQ(fx.backend.log, (std::vector<std::string>{"player.fullScreen=0", "frmMain.Visible=0",
+                                                        "player.volume=0", "browser.audioMuted=1"}));
     EXPECT_EQ(fx.program->bossKey.savedVolume, 70);
     // Muted, not stopped: the stream goes on.
     EXPECT_TRUE(fx.player().playing);
@@ -109,14 +111,41 @@ TEST_F(BossKeyTest, HidesLeavingFullScreenAndMutesThenShowsWithTheVolumeBack) {
 
     fx.backend.log.clear();
     PressAlt1();
-    EXPECT_EQ(fx.backend.log, (std::vector<std::string>{"frmMain.Visible=1", "player.volume=70"}));
+    EXPECT_EQ(fx.backend.log,
+              (std::vector<std::string>{"frmMain.Visible=1", "player.volume=70", "browser.audioMuted=0"}));
     EXPECT_FALSE(fx.player().FullScreen());
     EXPECT_EQ(passedOn.size(), 2u);
 }
 
 TEST_F(BossKeyTest, WithoutFullScreenTheKeyLeavesFullScreenAlone) {
     PressAlt1();
-    EXPECT_EQ(fx.backend.log, (std::vector<std::string>{"frmMain.Visible=0", "player.volume=0"}));
+    EXPECT_EQ(fx.backend.log,
+              (std::vector<std::string>{"frmMain.Visible=0", "player.volume=0", "browser.audioMuted=1"}));
+}
+
+TEST_F(BossKeyTest, ThePageRunsOnSilentAndGetsItsOwnMuteBack) {
+    struct Row {
+        const char* what;
+        bool mutedBefore;
+    };
+    const Row rows[] = {{"a page with its sound on", false}, {"a page muted before the key", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        fx.browser().SetAudioMuted(row.mutedBefore);
+        fx.browser().Navigate("http://127.0.0.1/game.htm");
+        const std::size_t pagesBefore = fx.browser().history.size();
+
+        PressAlt1();
+        EXPECT_FALSE(form().Visible());
+        EXPECT_TRUE(fx.browser().AudioMuted());
+        // Muted, not left: the page is neither reloaded nor replaced.
+        EXPECT_EQ(fx.browser().history.size(), pagesBefore);
+
+        PressAlt1();
+        EXPECT_TRUE(form().Visible());
+        EXPECT_EQ(fx.browser().AudioMuted(), row.mutedBefore);
+        EXPECT_EQ(fx.browser().history.size(), pagesBefore);
+    }
 }
 
 TEST_F(BossKeyTest, EachHideSavesTheVolumeOfThatMoment) {

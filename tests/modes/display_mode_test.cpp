@@ -215,6 +215,43 @@ TEST(DisplayModeMini, PlacementFollowsTheScreenTheVariantAndTheModeItIsEnteredFr
     }
 }
 
+// The mini window goes to the corner of the free part of the screen the window is on: above a
+// panel, and on a second monitor that does not start at 0, 0.
+TEST(DisplayModeMini, PlacedInTheCornerOfTheWorkArea) {
+    struct Row {
+        const char* what;
+        platform::Rect workArea;  // pixels
+        MiniVariant variant;
+        Bounds expected;
+    };
+    const Row rows[] = {
+        {"a panel 28 pixels high at the bottom",
+         {0, 0, 1280, 996},
+         MiniVariant::IconMenu,
+         {19200 - 2450, 14940 - 2500, 2200, 1980}},
+        {"a panel 40 pixels wide on the right",
+         {0, 0, 1240, 1024},
+         MiniVariant::PlayerMenu,
+         {18600 - 2250, 15360 - 2400, 2000, 1850}},
+        {"a second monitor right of the first",
+         {1280, 0, 1920, 1080},
+         MiniVariant::IconMenu,
+         {19200 + 28800 - 2450, 16200 - 2500, 2200, 1980}},
+        {"a monitor above the first",
+         {0, -900, 1600, 900},
+         MiniVariant::PlayerMenu,
+         {24000 - 2250, -13500 + 13500 - 2400, 2000, 1850}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ProgramFixture fx(RowsWithCounts({3}));
+        ASSERT_EQ(fx.Start(), -1);
+        fx.backend.workAreaPixels = row.workArea;
+        MenuItemNamed(*fx.program, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini").RaiseClick();
+        EXPECT_EQ(BoundsOf(fx.main().form), row.expected);
+    }
+}
+
 TEST(DisplayModeFullScreen, TheMenuCommandsLeaveFullScreenFirstAndTheButtonDoesNot) {
     struct Row {
         Action action;
@@ -233,7 +270,8 @@ TEST(DisplayModeFullScreen, TheMenuCommandsLeaveFullScreenFirstAndTheButtonDoesN
         Program& p = *fx.program;
         if (row.fromFloating) SwitchDisplayMode(p);
         const auto flagsBefore = std::pair(p.mode.CompactFlag, p.mode.MiniFlag);
-        fx.player().SetFullScreen(true);
+        fx.main().MediaPlayer->SetVisible(true);  // a stream in front
+        ASSERT_TRUE(fx.player().SetFullScreen(true));
         fx.backend.log.clear();
 
         switch (row.action) {

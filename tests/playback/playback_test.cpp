@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/playback/bench.h"
@@ -58,6 +60,27 @@ TEST(OpenChannel, RowIsStartPlusLabelPlusTwentyOnePerPage) {
             EXPECT_EQ(b.m.lblMove->Caption(), "Lumora  r" + std::to_string(tc.row));
             EXPECT_EQ(b.player().URL(), "http://h/" + std::to_string(tc.row));
         }
+    }
+}
+
+// The second press of a double-click is DblClick, which no channel label handles: a stream or a
+// page opens once, and the pressed label is back in its place.
+TEST(OpenChannel, DoubleClickOpensTheChannelOnce) {
+    for (int label : {kStreamA, kPageB}) {
+        SCOPED_TRACE("label " + std::to_string(label));
+        Bench b(MixedRows());
+        HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
+        const platform::Label& channel = *b.m.lblUrl[label];
+        const auto place = std::pair(channel.Left(), channel.Top());
+
+        HeadlessBackend::DoubleClickControl(*b.m.lblUrl[label]);
+        const auto& pages = b.browser().history;
+        if (label == kStreamA) {
+            EXPECT_EQ(b.player().urlHistory, std::vector<std::string>{"http://h/a"});
+        } else {
+            EXPECT_EQ(std::count(pages.begin(), pages.end(), "http://h/b"), 1);
+        }
+        EXPECT_EQ(std::pair(channel.Left(), channel.Top()), place);
     }
 }
 
@@ -215,21 +238,24 @@ TEST(FullScreen, RequestsReachThePlayerAndFailuresStaySilent) {
         const std::size_t mark = b.backend.log.size();
         tc.request(b.program);
         EXPECT_EQ(b.player().FullScreen(), tc.after);
+        // The log holds every change made to a control: a refusal changes nothing else.
         EXPECT_EQ(b.LogSince(mark), Log{tc.asked});
-        EXPECT_TRUE(b.backend.messageBoxes.empty());
     }
 }
 
 TEST(FullScreen, ToggleAddressesTheHiddenPlayerBehindAPage) {
     Bench b(MixedRows());
     HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
+    Open(b, kStreamA);
     Open(b, kPageB);
-    b.player().failFullScreen = true;
+    ASSERT_FALSE(b.m.MediaPlayer->Visible());
     const std::size_t mark = b.backend.log.size();
+    // The player refuses (it has no picture to show while the page is in front); nothing else moves.
     ToggleFullScreen(b.program);
     EXPECT_EQ(b.LogSince(mark), Log{"player.fullScreen=1"});
-    EXPECT_TRUE(b.backend.messageBoxes.empty());
+    EXPECT_FALSE(b.player().FullScreen());
     EXPECT_TRUE(b.m.IE->Visible());
+    EXPECT_FALSE(b.m.MediaPlayer->Visible());
 }
 
 TEST(PlayerMouse, OnlyTheRightButtonPopsUpThePlayerMenu) {

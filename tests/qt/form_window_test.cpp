@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -146,6 +147,58 @@ TEST_F(FormWindowTest, MouseEventsReachTheControlInTwipsAndClickFollowsALeftRele
     EXPECT_EQ(events, expected);
 }
 
+// The toolkit's double-click: press, release, a double-click press, release. The second press
+// is DblClick alone; other buttons press each time.
+TEST_F(FormWindowTest, ADoubleClickRaisesClickOnceThenDblClick) {
+    auto& label = Add<Label>("label", 1500, 1500, 1500, 750);
+    Record(label);
+    label.DblClick = [this] { events.push_back("label dblclick"); };
+    Realise().show();
+    QWidget& widget = WidgetOf(label);
+    const auto send = [&widget](QEvent::Type type, Qt::MouseButton button) {
+        const QPointF at(5, 3);
+        QMouseEvent event(type, at, widget.mapToGlobal(at), button,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &event);
+    };
+    for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            send(type, button);
+        }
+    }
+    // A click after the double-click is an ordinary one again.
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, QPoint(5, 3));
+
+    const std::vector<std::string> expected = {
+        "label down 1 0 75,45", "label up 1 0 75,45",   "label click",        "label dblclick",
+        "label up 1 0 75,45",   "label down 2 0 75,45", "label up 2 0 75,45", "label down 2 0 75,45",
+        "label up 2 0 75,45",   "label down 1 0 75,45", "label up 1 0 75,45", "label click",
+    };
+    EXPECT_EQ(events, expected);
+}
+
+// Without a sizing border the window has the program's size and no other; with one, the user
+// sizes it down to the program's smallest size.
+TEST_F(FormWindowTest, SizeHintsFollowTheSizingBorder) {
+    form.SetMinimumSize(1500, 1200);
+    Realise();
+    EXPECT_EQ(window->minimumSize(), QSize(599, 481));
+    EXPECT_EQ(window->maximumSize(), QSize(599, 481));
+    form.SetStyle(WS_THICKFRAME);
+    form.SetBounds(3000, 3000, 6300, 4800);
+    EXPECT_EQ(window->size(), QSize(420, 320));
+    EXPECT_EQ(window->minimumSize(), QSize(100, 80));
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // Back without the border, at a size that is larger one way and smaller the other.
+    form.SetStyle(0);
+    EXPECT_EQ(window->maximumSize(), QSize(420, 320));
+    form.SetBounds(0, 0, 8985, 4500);
+    EXPECT_EQ(window->size(), QSize(599, 300));
+    EXPECT_EQ(window->minimumSize(), QSize(599, 300));
+    EXPECT_EQ(window->maximumSize(), QSize(599, 300));
+}
+
 TEST_F(FormWindowTest, ShapesAndLinesLetTheMouseThrough) {
     auto& label = Add<Label>("label", 0, 0, 3000, 3000);
     auto& shape = Add<Shape>("shape", 0, 0, 3000, 3000);
@@ -207,6 +260,7 @@ TEST_F(FormWindowTest, WhatTheWindowSystemDoesReachesTheModel) {
     int unloads = 0;
     form.Resize = [&resizes] { ++resizes; };
     form.Unload = [&unloads] { ++unloads; };
+    form.SetStyle(WS_THICKFRAME);  // the window the user may size
     Realise();
     form.Show();
     QCoreApplication::processEvents();

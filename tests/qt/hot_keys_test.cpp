@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/backend.h"
+#include "platform/qt/portal_shortcuts.h"
 
 namespace platform::qt {
 namespace {
@@ -48,6 +49,52 @@ TEST(HotKeyState, GrabsEveryLockCombinationOnce) {
               (std::vector<std::uint16_t>{kMod1, kMod1 | kLock, kMod1 | kMod2, kMod1 | kLock | kMod2}));
     EXPECT_EQ(sorted(GrabCombinations({kMod1, kLock, 0})),
               (std::vector<std::uint16_t>{kMod1, kMod1 | kLock}));
+}
+
+TEST(PortalShortcut, TriggersAreWrittenInThePortalsSyntax) {
+    struct Case {
+        std::uint32_t modifiers;
+        std::uint32_t key;
+        const char* trigger;
+    };
+    const Case cases[] = {
+        {MOD_ALT, VK_1, "ALT+1"},     {MOD_CONTROL | MOD_ALT | MOD_SHIFT, '9', "CTRL+ALT+SHIFT+9"},
+        {MOD_CONTROL, 'K', "CTRL+k"}, {0, '0', "0"},
+        {MOD_ALT, 0x61, ""},  // keypad 1: a key the portal gets no name for from us
+        {MOD_ALT, 0x70, ""},  // F1
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PortalTrigger(c.modifiers, c.key).toStdString(), c.trigger) << c.trigger;
+    }
+}
+
+TEST(PortalShortcut, AWaylandSessionIsToldByEitherVariable) {
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray type = qgetenv("XDG_SESSION_TYPE");
+    struct Case {
+        const char* waylandDisplay;  // nullptr: unset
+        const char* sessionType;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, false},  {"wayland-0", nullptr, true}, {"", "x11", false},
+        {nullptr, "wayland", true}, {"wayland-1", "x11", true},   {nullptr, "tty", false},
+    };
+    for (const Case& c : cases) {
+        const auto set = [](const char* name, const char* value) {
+            if (value) {
+                qputenv(name, value);
+            } else {
+                qunsetenv(name);
+            }
+        };
+        set("WAYLAND_DISPLAY", c.waylandDisplay);
+        set("XDG_SESSION_TYPE", c.sessionType);
+        EXPECT_EQ(InWaylandSession(), c.wayland)
+            << (c.waylandDisplay ? c.waylandDisplay : "-") << " " << (c.sessionType ? c.sessionType : "-");
+    }
+    display.isNull() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", display);
+    type.isNull() ? qunsetenv("XDG_SESSION_TYPE") : qputenv("XDG_SESSION_TYPE", type);
 }
 
 TEST(HotKeyState, ModifierFlagsBecomeX11Bits) {

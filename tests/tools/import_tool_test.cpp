@@ -60,9 +60,14 @@ TEST_F(ImportTool, RealPlaylistsGiveACatalogueThePlayerStartsWith) {
     EXPECT_EQ(import.err.find(full),
               import.err.find("cn.m3u:1474" + full) + std::string("cn.m3u:1474").size())
         << import.err;
+    // 318 channels do not fit: the first 20 are named, the rest counted in the summary.
     size_t notes = 0;
     for (size_t at = 0; (at = import.err.find(full, at)) != std::string::npos; ++at) ++notes;
-    EXPECT_EQ(notes, 1054u - 736u);
+    EXPECT_EQ(notes, 20u);
+    EXPECT_NE(import.out.find("\n" + std::to_string(1054 - 736 - 20) +
+                              " more notes not shown: left out: the catalogue is full\n"),
+              std::string::npos)
+        << import.out;
     EXPECT_EQ(Load(all)->filledRows, 1001);
 }
 
@@ -144,6 +149,57 @@ TEST_F(ImportTool, ExportThenImportGivesTheSameRows) {
     }
 }
 
+TEST_F(ImportTool, ExportThenImportGivesBackTheSameBytes) {
+    // Rows that a round trip through M3U has lost before: quotes in a tvg-id, blanks at the
+    // edge of a header value, header fields beyond the user agent and referrer, the same
+    // stream in two categories, a "|" inside a URL, a value that is itself in quotes.
+    const auto playlist = Write(
+        "awkward.m3u",
+        "#EXTM3U\n"
+        "#EXTINF:-1 tvg-id='say \"hi\"' group-title=\"News\",Quotes\nhttp://a/1\n"
+        "#EXTINF:-1 group-title=\"News\",Edges\nhttp://a/2|User-Agent=%20Agent (X; Y)%20&Referer=%22r%22\n"
+        "#EXTINF:-1 group-title=\"Movies\",Fields\n#EXTHTTP:{\"Origin\":\"https://o\",\"Cookie\":\"a=1; "
+        "b=\\\"2\\\"\"}\nhttp://a/3\n"
+        "#EXTINF:-1 group-title=\"Music\",Same stream\nhttp://a/1\n"
+        "#EXTINF:-1 group-title=\"Music\",Bar\nhttp://a/4?x=1|y=2\n"
+        "#EXTINF:-1 radio=\"true\" tvg-id=\"r;;x\",Radio;;One\nhttp://a/5\n");
+    const auto first = dir_ / "first.dll";
+    const ToolRun import = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(first));
+    ASSERT_EQ(import.status, 0) << import.err;
+    const auto exported = dir_ / "exported.m3u";
+    ASSERT_EQ(Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(first)).status, 0);
+    const auto second = dir_ / "second.dll";
+    const ToolRun again = Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(second));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(ReadFile(second), ReadFile(first)) << ReadFile(exported);
+    EXPECT_EQ(Load(first)->filledRows, 16);  // six channels, nine placeholders and the end mark
+}
+
+TEST_F(ImportTool, TheBundledListSurvivesExportAndImport) {
+    const std::filesystem::path bundled = std::filesystem::path(LUMORA_SOURCE_DIR) / "data" / "DEZUV.dll";
+    const auto exported = dir_ / "bundled.m3u";
+    const ToolRun exporting = Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(bundled));
+    ASSERT_EQ(exporting.status, 0) << exporting.err;
+    const auto again = dir_ / "again.dll";
+    const ToolRun import = Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(again));
+    ASSERT_EQ(import.status, 0) << import.err;
+    // The rows that play, category by category, field by field.
+    const auto played = [](const Catalogue& catalogue) {
+        std::vector<std::string> rows;
+        for (int c = 0; c < 13; ++c) {
+            for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
+                const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+                if (row.kind != "M" || row.title.empty()) continue;
+                rows.push_back(std::to_string(c) + ";;" + row.spare + ";;" + row.title + ";;" + row.address);
+            }
+        }
+        return rows;
+    };
+    const std::vector<std::string> before = played(*Load(bundled));
+    EXPECT_GT(before.size(), 800u);
+    EXPECT_EQ(played(*Load(again)), before);
+}
+
 TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {
     const std::filesystem::path bundled = std::filesystem::path(LUMORA_SOURCE_DIR) / "data" / "DEZUV.dll";
     const auto remade = dir_ / "DEZUV.dll";
@@ -164,6 +220,28 @@ TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {
         EXPECT_GT(catalogue->CategoryStart[c + 1], catalogue->CategoryStart[c])
             << "category " << c << " is empty";
     }
+}
+
+TEST_F(ImportTool, InstallWritesTheUsersOwnList) {
+    const auto playlist = Write("list.m3u", "#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n");
+    const auto data = dir_ / "data";
+    const std::string tool = std::string("XDG_DATA_HOME=") + Quoted(data) + " HOME=/nonexistent " +
+                             Quoted(LUMORA_CATALOGUE_TOOL) + " import-m3u ";
+    ToolRun run = Run("/usr/bin/env", tool + "--install " + Quoted(playlist));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto installed = data / "lumora" / "DEZUV.dll";
+    EXPECT_EQ(Load(installed)->ChannelCatalogue[3].title, "One");  // after three placeholders
+    EXPECT_NE(run.out.find("delete it to go back"), std::string::npos) << run.out;
+    // Without XDG_DATA_HOME, the place under HOME.
+    run =
+        Run("/usr/bin/env", std::string("-u XDG_DATA_HOME HOME=") + Quoted(dir_ / "home") + " " +
+                                Quoted(LUMORA_CATALOGUE_TOOL) + " import-m3u --install " + Quoted(playlist));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "home" / ".local" / "share" / "lumora" / "DEZUV.dll"));
+    // Two places at once is a mistake of the user's.
+    run = Run("/usr/bin/env", tool + "--install -o " + Quoted(dir_ / "x.dll") + " " + Quoted(playlist));
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("-o and --install name two places"), std::string::npos) << run.err;
 }
 
 TEST_F(ImportTool, ExportLeavesOutWebPages) {

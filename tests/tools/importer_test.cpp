@@ -39,6 +39,7 @@ struct Imported {
     std::vector<Channel> channels;  // placeholders and end mark left out
     std::vector<CatalogueRow> rows;
     std::vector<ImportNote> notes;
+    std::vector<std::pair<std::string, int>> notesNotKept;
     ImportCounts counts;
 };
 
@@ -60,6 +61,7 @@ Imported Import(const std::string& playlist, ImportSettings settings = {}) {
     Imported out;
     out.rows = importer.Rows();
     out.notes = importer.notes();
+    out.notesNotKept = importer.notesNotKept();
     out.counts = importer.counts();
     for (const CatalogueRow& row : out.rows) {
         const bool placeholder = row.title.empty() && row.address.empty() && row.kind.empty();
@@ -215,7 +217,10 @@ TEST(ImportCapacity, WhatDoesNotFitIn1001RowsIsReported) {
     EXPECT_EQ(imported.rows.size(), 1001u);
     EXPECT_EQ(imported.counts.imported, 988);
     EXPECT_EQ(imported.counts.full, 112);
-    ASSERT_EQ(imported.notes.size(), 112u);
+    // The first twenty are kept with their lines; the other 92 of that kind are counted.
+    ASSERT_EQ(imported.notes.size(), 20u);
+    EXPECT_EQ(imported.notesNotKept,
+              (std::vector<std::pair<std::string, int>>{{"left out: the catalogue is full", 92}}));
     EXPECT_EQ(imported.notes.front().line, 2 * 988 + 1);  // the #EXTINF of the first channel that did not fit
     EXPECT_NE(imported.notes.front().message.find("the catalogue is full"), std::string::npos);
     EXPECT_EQ(imported.channels.back().title, "Channel 987");

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace lumora::test {
@@ -102,6 +103,17 @@ LocalServer::~LocalServer() {
     ::close(listener_);
 }
 
+std::vector<std::string> LocalServer::Requests() {
+    const std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void LocalServer::SetPlaylist(std::string text, std::string gzipped) {
+    const std::lock_guard lock(mutex_);
+    playlist_ = std::move(text);
+    gzipped_ = std::move(gzipped);
+}
+
 std::string LocalServer::Url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
@@ -133,6 +145,33 @@ void LocalServer::Serve(int connection) {
     }
     const size_t pathStart = request.find(' ') + 1;
     const std::string path = request.substr(pathStart, request.find(' ', pathStart) - pathStart);
+    std::string playlist, gzipped;
+    {
+        const std::lock_guard lock(mutex_);
+        requests_.push_back(request.substr(0, request.find("\r\n\r\n")));
+        playlist = playlist_;
+        gzipped = gzipped_;
+    }
+    if (path.starts_with("/moved/")) {
+        const size_t slash = path.find('/', 7);
+        const int hops = std::atoi(path.substr(7, slash - 7).c_str());
+        const std::string rest = slash == std::string::npos ? "/" : path.substr(slash);
+        const std::string next = hops > 0 ? "/moved/" + std::to_string(hops - 1) + rest : rest;
+        SendAll(connection, "HTTP/1.1 302 Found\r\nLocation: " + next +
+                                "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        return;
+    }
+    if (path.starts_with("/list")) {
+        if (path.ends_with(".gz")) {
+            SendAll(connection,
+                    "HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nContent-Encoding: gzip\r\n"
+                    "Content-Length: " +
+                        std::to_string(gzipped.size()) + "\r\nConnection: close\r\n\r\n" + gzipped);
+        } else {
+            Answer(connection, "200 OK", "audio/x-mpegurl", playlist);
+        }
+        return;
+    }
     if (path.starts_with("/hang")) {
         pollfd stop{stopPipe_[0], POLLIN, 0};
         while (::poll(&stop, 1, -1) < 0) {

@@ -6,7 +6,13 @@
 //                kAgent and kReferrer; 403 to anyone else
 //   /page.htm    200, a small HTML page
 //   /hang...     reads the request and never answers (until the server stops)
+//   /list...     200, the text given to SetPlaylist (gzip-compressed when the
+//                path ends in ".gz"; the answer says so)
+//   /moved/N...  302 to /moved/N-1... , and /moved/0... to the rest of the path
 //   anything else  404
+//
+// Every request's head (request line and header lines) is kept, for tests of what
+// a client sent.
 #pragma once
 
 #include <atomic>
@@ -30,6 +36,10 @@ class LocalServer {
 
     std::string Url(std::string_view path) const;
 
+    // The heads of the requests so far, oldest first.
+    std::vector<std::string> Requests();
+    void SetPlaylist(std::string text, std::string gzipped = {});
+
   private:
     void Accept();
     void Serve(int connection);
@@ -41,6 +51,8 @@ class LocalServer {
     std::thread acceptor_;
     std::mutex mutex_;
     std::vector<std::thread> handlers_;
+    std::vector<std::string> requests_;
+    std::string playlist_, gzipped_;
 };
 
 }  // namespace lumora::test

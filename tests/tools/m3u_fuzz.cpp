@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.stripTitleTags = size % 2 == 1;  // vary the options with the input
     settings.uniqueTitles = size % 3 == 1;
     tool::Importer importer(std::move(settings));
-    importer.AddPlaylist("fuzz.m3u", "fuzz", playlist);
+    // Relative addresses against nothing, a folder or a URL.
+    const char* bases[] = {"", "/srv/lists", "http://h/dir/list.m3u?x=1"};
+    importer.AddPlaylist("fuzz.m3u", "fuzz", playlist, bases[size % 3]);
     const std::vector<CatalogueRow> rows = importer.Rows();
 
     static Cp936Encoder encoder;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/m3u.h"
+#include "catalogue/utf8.h"
 
 namespace lumora {
 namespace {
@@ -89,6 +90,32 @@ INSTANTIATE_TEST_SUITE_P(
                    "#EXTINF:-1 tvg-id=\"x\"\nhttp://a/1\n",
                    {{"", "http://a/1", "", "", "", 1, 2}},
                    {1}},
+        ReaderCase{"JunkLinesAreSkippedAndNotedWithoutTakingTheEntry",
+                   "#EXTM3U\n#EXTINF:-1,One\n====morocco====\nhttp://a/1\nJust a title\n",
+                   {{"One", "http://a/1", "", "", "", 2, 4}},
+                   {3, 5}},
+        ReaderCase{"PathsAndUrlsAreAddresses",
+                   "/srv/a.ts\n./b.mp4\nc.m3u8\nC:\\tv\\d.ts\nsub/e.ts\nrtmp://h/l\nfile:/x.ts\nudp://"
+                   "@239.0.0.1:1234\n",
+                   {{"", "/srv/a.ts", "", "", "", 1, 1},
+                    {"", "./b.mp4", "", "", "", 2, 2},
+                    {"", "c.m3u8", "", "", "", 3, 3},
+                    {"", "C:\\tv\\d.ts", "", "", "", 4, 4},
+                    {"", "sub/e.ts", "", "", "", 5, 5},
+                    {"", "rtmp://h/l", "", "", "", 6, 6},
+                    {"", "file:/x.ts", "", "", "", 7, 7},
+                    {"", "udp://@239.0.0.1:1234", "", "", "", 8, 8}},
+                   {}},
+        ReaderCase{"QuotedOptionValuesLoseTheirQuotes",
+                   "#EXTINF:-1,One\n#EXTVLCOPT:http-user-agent=\"Mozilla/5.0 (X; Y) \"\n"
+                   "#EXTVLCOPT:http-referrer='http://r/'\nhttp://a/1\n",
+                   {{"One", "http://a/1", "", "Mozilla/5.0 (X; Y) ", "http://r/", 1, 4}},
+                   {}},
+        ReaderCase{"OptionsOfAnEntryWithoutAddressDoNotPassOn",
+                   "#EXTINF:-1,Lost\n#EXTVLCOPT:http-user-agent=A\n#EXTGRP:G\n"
+                   "#EXTHTTP:{\"Referer\":\"r\"}\n#EXTINF:-1,Two\nhttp://a/2\n",
+                   {{"Two", "http://a/2", "", "", "", 5, 6}},
+                   {1}},
         ReaderCase{"TagsAnyCase",
                    "#extm3u\n#extinf:-1,One\n#ExtGrp:G\nhttp://a/1\n",
                    {{"One", "http://a/1", "G", "", "", 2, 4}},
@@ -127,6 +154,51 @@ TEST(ReaderBytes, MalformedUtf8IsCountedAndReadAsReplacement) {
     ASSERT_EQ(playlist.entries.size(), 1u);
     EXPECT_EQ(playlist.malformedBytes, 1);
     EXPECT_EQ(playlist.entries[0].title, "Caf\xEF\xBF\xBD \xC3\xA9");
+}
+
+TEST(ReaderHeaderFields, ExthttpGivesEveryFieldAndFoldsAgentAndReferrer) {
+    const Playlist playlist = ReadPlaylist(
+        "#EXTINF:-1,One\n"
+        "#EXTHTTP:{\"User-Agent\":\"Agent \\\"1\\\"\", \"referer\" : \"http://r/\",\"Origin\":\"http://o\","
+        "\"Cookie\":\"a=1; b=\\u4e2d\",\"bad name\":\"x\"}\n"
+        "http://a/1\n"
+        "#EXTINF:-1,Two\n#EXTHTTP:{\"Origin\": 3}\nhttp://a/2\n");
+    ASSERT_EQ(playlist.entries.size(), 2u);
+    const PlaylistEntry& one = playlist.entries[0];
+    EXPECT_EQ(one.userAgent, "Agent \"1\"");
+    EXPECT_EQ(one.referrer, "http://r/");
+    EXPECT_EQ(one.fields,
+              (std::vector<HeaderField>{{"Origin", "http://o"}, {"Cookie", "a=1; b=\xE4\xB8\xAD"}}));
+    EXPECT_TRUE(playlist.entries[1].fields.empty());
+    std::vector<int> noteLines;
+    for (const PlaylistNote& note : playlist.notes) noteLines.push_back(note.line);
+    EXPECT_EQ(noteLines, (std::vector<int>{2, 5}));  // the unknown name, the value that is no text
+}
+
+TEST(ReaderBytes, AnAddressKeepsTheFilesOwnBytesBeyondAscii) {
+    // Latin-1 "música": decoding must not turn the address into another one.
+    const LineDecoder latin1 = [](std::string_view raw) {
+        std::string out;
+        for (char c : raw) AppendUtf8(out, static_cast<unsigned char>(c));
+        return out;
+    };
+    Playlist playlist = ReadPlaylist("#EXTINF:-1,M\xFAsica\nhttp://h/m\xFAsica.m3u8\n", latin1);
+    ASSERT_EQ(playlist.entries.size(), 1u);
+    EXPECT_EQ(playlist.entries[0].title, "M\xC3\xBAsica");
+    EXPECT_EQ(playlist.entries[0].address, "http://h/m%FAsica.m3u8");
+    // Malformed UTF-8 in an address: the same, never U+FFFD.
+    playlist = ReadPlaylist("http://h/m\xFAsica.m3u8\nhttp://h/\xE4\xB8\xAD.m3u8\n");
+    ASSERT_EQ(playlist.entries.size(), 2u);
+    EXPECT_EQ(playlist.entries[0].address, "http://h/m%FAsica.m3u8");
+    EXPECT_EQ(playlist.entries[1].address, "http://h/\xE4\xB8\xAD.m3u8");
+}
+
+TEST(ReaderBytes, BinaryFilesAreMarked) {
+    EXPECT_TRUE(ReadPlaylist(std::string("\x7F"
+                                         "ELF\x02\x01\x01\0\0\0/lib64/ld.so\n",
+                                         22))
+                    .binary);
+    EXPECT_FALSE(ReadPlaylist("#EXTM3U\n#EXTINF:-1,\tTab\f\nhttp://a/1\n").binary);
 }
 
 }  // namespace

@@ -109,6 +109,38 @@ TEST_F(ProbeTool, GivesEachWayOfFailingItsReasonWithinTheTimeout) {
     EXPECT_EQ(lines, 10u) << run.err;
 }
 
+TEST_F(ProbeTool, SendsTheAddressesHeaderFieldsButNoLineAChannelListWrites) {
+    const auto file = Write(
+        "DEZUV.dll",
+        Row(0, "fields",
+            server_.Url("/tone.wav?fields") +
+                "|Origin=http://origin.test&Cookie=a%3D1, b%3D2&X-Token=t0k&Referer=http://referrer.test/") +
+            Row(0, "injected",
+                server_.Url("/tone.wav?injected") +
+                    "|User-Agent=abc%0D%0AX-Injected: yes&Origin=o%0AX-Injected-Too: yes&Cookie=c=1") +
+            Row(1, "end", ""));
+    const ToolRun run = Tool("probe --json --jobs 1 --timeout 5 " + Quoted(file));
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::string fields, injected;
+    for (const std::string& request : server_.Requests()) {
+        if (request.starts_with("GET /tone.wav?fields ")) fields = request;
+        if (request.starts_with("GET /tone.wav?injected ")) injected = request;
+        EXPECT_EQ(request.find("X-Injected"), std::string::npos) << request;
+    }
+    ASSERT_FALSE(fields.empty()) << run.err;
+    ASSERT_FALSE(injected.empty()) << run.err;
+    for (const char* line : {"\r\nOrigin: http://origin.test", "\r\nCookie: a=1, b=2", "\r\nX-Token: t0k",
+                             "\r\nReferer: http://referrer.test/"}) {
+        EXPECT_NE(fields.find(line), std::string::npos) << line << " in\n" << fields;
+    }
+    // The refused fields go; the player's own user agent and the sound field stay.
+    EXPECT_EQ(injected.find("abc"), std::string::npos) << injected;
+    EXPECT_EQ(injected.find("Origin:"), std::string::npos) << injected;
+    EXPECT_NE(injected.find("\r\nCookie: c=1"), std::string::npos) << injected;
+    EXPECT_NE(injected.find("\r\nUser-Agent: "), std::string::npos) << injected;
+}
+
 TEST_F(ProbeTool, PruneWritesTheLiveRowsToANewFileOnly) {
     const auto file = Write(
         "DEZUV.dll",

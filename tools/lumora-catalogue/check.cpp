@@ -93,6 +93,8 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vect
                      (shownIn >= 0 ? "shows in " + Named(shownIn) : std::string("shows in no category"))});
         }
         if (shownIn < 0) continue;  // neither seen nor clickable
+        // An empty category's placeholder, as import-m3u writes it: meant to show nothing.
+        if (row.title.empty() && row.address.empty() && row.kind.empty()) continue;
         if (row.title.empty()) {
             out.push_back(
                 {k, line, "the title is empty, so the channel's label stays hidden and leaves a gap"});
@@ -103,6 +105,48 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vect
                                "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
         }
     }
+}
+
+// A channel label is 72 pixels wide and draws its title at 12 pixels: an East Asian wide
+// character takes the full 12, anything else about half. The player shows a title wider than
+// that on one line ending in an ellipsis, the whole title as its tool tip.
+constexpr int kLabelWidth = 72;
+constexpr int kWideAdvance = 12;
+constexpr int kNarrowAdvance = 6;
+
+bool IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int EstimatedWidth(std::string_view utf8) {
+    int width = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        width += IsWide(c) ? kWideAdvance : kNarrowAdvance;
+        i += length;
+    }
+    return width;
+}
+
+// Titles of shown channels that will not fit their label: a note, not a fault.
+std::vector<Warning> FindLongTitles(const Catalogue& catalogue, const RowTrace& trace) {
+    std::vector<Warning> notes;
+    for (int k = 0; k < catalogue.filledRows; ++k) {
+        const std::string& title = catalogue.ChannelCatalogue[k].title;
+        if (ShownIn(catalogue, k) < 0 || EstimatedWidth(title) <= kLabelWidth) continue;
+        notes.push_back({k, trace.line[k],
+                         "the title \"" + title +
+                             "\" does not fit its label: it shows cut short with an ellipsis, whole as its "
+                             "tool tip"});
+    }
+    return notes;
 }
 
 void PrintHuman(const std::string& file, const LoadReport& report, const Catalogue& catalogue,
@@ -236,6 +280,13 @@ int RunCheck(std::span<const std::string_view> args) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {
         PrintHuman(std::string(file), report, catalogue, warnings);
+        if (report.outcome == LoadOutcome::Ok) {
+            const std::vector<Warning> notes = FindLongTitles(catalogue, trace);
+            for (const Warning& note : notes) {
+                std::printf("note: line %d (row %d): %s\n", note.line, note.row, note.message.c_str());
+            }
+            if (!notes.empty()) std::printf("note: %zu titles do not fit their label\n", notes.size());
+        }
     }
     return report.outcome == LoadOutcome::Ok ? kExitStarts : kExitEnds;
 }

@@ -9,6 +9,7 @@
 #include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/files.h"
+#include "tools/lumora-catalogue/json.h"
 
 namespace lumora::tool {
 namespace {
@@ -22,13 +23,59 @@ bool IsRadio(int category) {
     return category >= 8 && category <= 10;  // 国内广播, 港台广播, 海外广播
 }
 
-// M3U has no escape for a double quote inside a quoted value.
-std::string AttributeValue(std::string_view text) {
-    std::string out(text);
+// An attribute with its value quoted. M3U has no escape for a quote inside a
+// quoted value: a value holding '"' is put in single quotes, which the importer
+// reads too; only a value holding both kinds loses its double quotes.
+std::string Attribute(std::string_view name, std::string_view value) {
+    const bool doubleQuote = value.find('"') != std::string_view::npos;
+    if (doubleQuote && value.find('\'') == std::string_view::npos) {
+        return " " + std::string(name) + "='" + std::string(value) + "'";
+    }
+    std::string out(value);
     for (char& c : out) {
         if (c == '"') c = '\'';
     }
+    return " " + std::string(name) + "=\"" + out + "\"";
+}
+
+// No control character of a field may reach the playlist: a line break would
+// start a line of its own.
+std::string Blanked(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
     return out;
+}
+
+std::string UrlLine(std::string_view url) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// A #EXTVLCOPT value, in quotes where the importer would otherwise lose blanks
+// at its edges or quotes around it.
+std::string OptionValue(std::string_view value) {
+    const bool edge =
+        value.front() == ' ' || value.back() == ' ' || value.front() == '\t' || value.back() == '\t';
+    const bool quoted =
+        value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
+    return edge || quoted ? "\"" + std::string(value) + "\"" : std::string(value);
+}
+
+bool IsPlaceholder(const CatalogueRow& row) {
+    return row.title.empty() && row.address.empty() && row.kind.empty();
 }
 
 }  // namespace
@@ -42,19 +89,32 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
                 ++counts.pages;
                 continue;
             }
+            if (IsPlaceholder(row)) continue;  // holds an empty category's place; no channel
             if (row.kind != "M" || row.title.empty()) {
                 ++counts.other;
                 continue;
             }
             const StreamAddress stream = SplitStreamAddress(row.address);
             out += "#EXTINF:-1";
-            if (!row.spare.empty()) out += " tvg-id=\"" + AttributeValue(row.spare) + "\"";
-            out += " group-title=\"" + std::string(kCaptions[c]) + "\"";
+            if (!row.spare.empty()) out += Attribute("tvg-id", Blanked(row.spare));
+            out += Attribute("group-title", kCaptions[c]);
             if (IsRadio(c)) out += " radio=\"true\"";
-            out += "," + row.title + "\n";
-            if (!stream.userAgent.empty()) out += "#EXTVLCOPT:http-user-agent=" + stream.userAgent + "\n";
-            if (!stream.referrer.empty()) out += "#EXTVLCOPT:http-referrer=" + stream.referrer + "\n";
-            out += stream.url + "\n";
+            out += "," + Blanked(row.title) + "\n";
+            if (!stream.userAgent.empty())
+                out += "#EXTVLCOPT:http-user-agent=" + OptionValue(stream.userAgent) + "\n";
+            if (!stream.referrer.empty())
+                out += "#EXTVLCOPT:http-referrer=" + OptionValue(stream.referrer) + "\n";
+            if (!stream.fields.empty()) {
+                std::string json = "{";
+                for (const HeaderField& field : stream.fields) {
+                    if (json.size() > 1) json += ",";
+                    AppendJsonString(json, field.name);
+                    json += ":";
+                    AppendJsonString(json, field.value);
+                }
+                out += "#EXTHTTP:" + json + "}\n";
+            }
+            out += UrlLine(stream.url) + "\n";
             ++counts.channels;
         }
     }

@@ -1,26 +1,34 @@
 #include "tools/lumora-catalogue/import_command.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/m3u.h"
+#include "catalogue/user_catalogue.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/importer.h"
+#include "tools/lumora-catalogue/playlist_text.h"
 
 namespace lumora::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lumora-catalogue import-m3u [OPTIONS] PLAYLIST... -o FILE\n"
-    "Writes a catalogue the player accepts from M3U/M3U8 playlists.\n"
+    "usage: lumora-catalogue import-m3u [OPTIONS] PLAYLIST... (-o FILE | --install)\n"
+    "Writes a catalogue the player accepts from M3U/M3U8 playlists (files, or http/https addresses).\n"
     "  -o, --output FILE      the catalogue to write (never one of the inputs)\n"
+    "  --install              write it where the player looks first for the user's own list:\n"
+    "                         $XDG_DATA_HOME/lumora/DEZUV.dll (~/.local/share/lumora/DEZUV.dll)\n"
+    "  --encoding NAME        the playlists' encoding (GBK, BIG5, WINDOWS-1252, ...); without it\n"
+    "                         a byte-order mark, valid UTF-8 or the guess of a detector decides\n"
     "  --map GROUP=N          channels of group GROUP go to category N (0-12, or \"skip\");\n"
     "                         GROUP may also be a playlist's name (file name without\n"
     "                         extension) for its channels without a group; repeatable\n"
@@ -35,7 +43,8 @@ constexpr const char* kUsage =
 
 struct Arguments {
     std::vector<std::string> playlists;
-    std::string output, base;
+    std::string output, base, encoding;
+    bool install = false;
     std::vector<std::string> mapFiles;
     ImportSettings settings;
     bool quiet = false;
@@ -69,6 +78,12 @@ std::string Parse(std::span<const std::string_view> args, Arguments& out) {
             optionsEnded = true;
         } else if (arg == "-o" || arg == "--output") {
             error = value(out.output);
+        } else if (arg == "--install") {
+            out.install = true;
+        } else if (arg == "--encoding") {
+            if (error = value(out.encoding); error.empty() && !KnownEncoding(out.encoding)) {
+                error = "--encoding: unknown encoding \"" + out.encoding + "\"";
+            }
         } else if (arg == "--base") {
             error = value(out.base);
         } else if (arg == "--map") {
@@ -110,7 +125,12 @@ std::string Parse(std::span<const std::string_view> args, Arguments& out) {
         if (!error.empty()) return error;
     }
     if (out.playlists.empty()) return "no PLAYLIST given";
-    if (out.output.empty()) return "no output FILE given (-o FILE)";
+    if (out.install && !out.output.empty()) return "-o and --install name two places; give one";
+    if (out.install) {
+        out.output = UserCatalogueFile().string();
+        if (out.output.empty()) return "--install: neither XDG_DATA_HOME nor HOME is set";
+    }
+    if (out.output.empty()) return "no output FILE given (-o FILE, or --install)";
     return {};
 }
 
@@ -124,7 +144,9 @@ void PrintNotes(const std::vector<ImportNote>& notes) {
     }
 }
 
-void PrintSummary(const std::string& output, const Importer& importer, size_t rows) {
+void PrintSummary(const std::string& output, const Importer& importer, size_t rows,
+                  const std::vector<std::pair<std::string, int>>& unprinted,
+                  const std::vector<std::string>& encodings) {
     const ImportCounts& n = importer.counts();
     std::printf("%s: wrote %zu rows: %d channels from %d playlist entries", output.c_str(), rows, n.imported,
                 n.entries);
@@ -135,6 +157,10 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
     }
     std::printf("mended: %d; left out: %d duplicates, %d unusable, %d by the mapping, %d for want of room\n",
                 n.mended, n.duplicates, n.unusable, n.skipped, n.full);
+    for (const std::string& encoding : encodings) std::printf("%s\n", encoding.c_str());
+    for (const auto& [kind, count] : unprinted) {
+        std::printf("%d more notes not shown: %s\n", count, kind.c_str());
+    }
 }
 
 }  // namespace
@@ -171,11 +197,42 @@ int RunImportM3u(std::span<const std::string_view> args) {
         }
         importer.AddBase(arguments.base, *base, trace);
     }
+    std::vector<std::string> encodings;  // lines of the summary: which playlist was not UTF-8
     for (const std::string& file : arguments.playlists) {
-        std::string error;
-        const std::optional<std::string> bytes = ReadWholeFile(file, error);
-        if (!bytes) return Fail(error);
-        importer.AddPlaylist(file, std::filesystem::path(file).stem().string(), ReadPlaylist(*bytes));
+        std::string error, base;
+        std::optional<std::string> bytes;
+        std::string name = std::filesystem::path(file).stem().string();
+        if (IsPlaylistUrl(file)) {
+            Fetched fetched = FetchPlaylist(file);
+            if (!fetched.error.empty()) return Fail(file + ": " + fetched.error);
+            bytes = std::move(fetched.bytes);
+            base = fetched.url;
+            std::string path = fetched.url.substr(0, fetched.url.find_first_of("?#"));
+            name = std::filesystem::path(path).stem().string();
+        } else {
+            bytes = ReadWholeFile(file, error);
+            if (!bytes) return Fail(error);
+            std::error_code ignored;
+            base = std::filesystem::absolute(file, ignored).parent_path().string();
+        }
+        std::string encoding;
+        // Entries go into the catalogue as they are read: a large playlist is never held twice.
+        const PlaylistSink sink{
+            [&](PlaylistEntry&& entry) { importer.AddEntry(file, name, entry, base); },
+            [&](PlaylistNote&& note) { importer.AddReaderNote(file, note); },
+        };
+        std::optional<Playlist> playlist =
+            ReadPlaylistText(*bytes, arguments.encoding, encoding, error, sink);
+        bytes.reset();
+        if (!playlist) return Fail(file + ": " + error);
+        if (playlist->binary || (!playlist->header && !playlist->info)) {
+            return Fail(file + ": not a playlist (" +
+                        (playlist->binary ? std::string("its bytes are not text")
+                                          : std::string("no #EXTM3U and no #EXTINF line")) +
+                        "); " + arguments.output + " is left as it is");
+        }
+        if (encoding != "UTF-8") encodings.push_back(file + ": read as " + encoding);
+        importer.FinishPlaylist(file, *playlist);
     }
     if (!arguments.quiet) PrintNotes(importer.notes());
     if (importer.counts().imported + importer.counts().kept == 0) {
@@ -195,8 +252,17 @@ int RunImportM3u(std::span<const std::string_view> args) {
         return Fail("the written catalogue would not read back as written; " + arguments.output +
                     " is left as it is");
     }
+    if (arguments.install) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(arguments.output).parent_path(), error);
+        if (error) return Fail("cannot make the folder of " + arguments.output + ": " + error.message());
+    }
     if (std::string error = WriteFileAtomically(arguments.output, bytes); !error.empty()) return Fail(error);
-    PrintSummary(arguments.output, importer, rows.size());
+    PrintSummary(arguments.output, importer, rows.size(), importer.notesNotKept(), encodings);
+    if (arguments.install) {
+        std::printf("the player now reads %s; delete it to go back to the list beside the program\n",
+                    arguments.output.c_str());
+    }
     return 0;
 }
 

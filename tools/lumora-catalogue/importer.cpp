@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "catalogue/file_url.h"
 #include "catalogue/stream_address.h"
 #include "tools/lumora-catalogue/mend.h"
 
@@ -39,12 +40,104 @@ std::string Joined(const std::vector<std::string>& changes) {
     return out;
 }
 
+bool HasScheme(std::string_view address) {
+    const size_t colon = address.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(address[0])))
+        return false;
+    for (size_t i = 1; i < colon; ++i) {
+        const char c = address[i];
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+// "a/./b/../c" as "a/c", for the path of a URL or a file.
+std::string Normalised(std::string_view path) {
+    std::vector<std::string_view> parts;
+    size_t at = 0;
+    const bool absolute = path.starts_with('/');
+    while (at <= path.size()) {
+        const size_t end = std::min(path.find('/', at), path.size());
+        const std::string_view part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (part != "." && !(part.empty() && end < path.size())) {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out = absolute ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) out += '/';
+        out += parts[i];
+    }
+    return out;
+}
+
 }  // namespace
+
+std::string ResolveAddress(std::string_view address, std::string_view base) {
+    // "@SITE@" stands for the player's own site folder, wherever it is.
+    if (base.empty() || address.empty() || HasScheme(address) || address.starts_with("@SITE@"))
+        return std::string(address);
+    if (address.size() >= 3 && address[1] == ':' && (address[2] == '\\' || address[2] == '/'))
+        return std::string(address);  // a drive letter: another system's path
+    if (HasScheme(base)) {
+        const size_t authority = base.find("//");
+        const size_t pathStart =
+            authority == std::string_view::npos ? base.find(':') + 1 : base.find('/', authority + 2);
+        if (address.starts_with("//"))
+            return std::string(base.substr(0, base.find(':') + 1)) + std::string(address);
+        const std::string_view origin = base.substr(0, std::min(pathStart, base.size()));
+        std::string_view path = pathStart == std::string_view::npos ? "/" : base.substr(pathStart);
+        path = path.substr(0, std::min(path.find_first_of("?#"), path.size()));
+        const std::string joined =
+            address.starts_with('/')
+                ? std::string(address)
+                : std::string(path.substr(0, path.rfind('/') + 1)) + std::string(address);
+        const size_t query = joined.find_first_of("?#");
+        return std::string(origin) + Normalised(joined.substr(0, query)) +
+               (query == std::string::npos ? "" : joined.substr(query));
+    }
+    // A path beside a playlist file: the player opens files by their URL.
+    const std::string path =
+        address.starts_with('/') ? std::string(address) : std::string(base) + "/" + std::string(address);
+    return FileUrl(Normalised(path));
+}
+
+std::optional<int> CountryCategoryOf(std::string_view country) {
+    std::string first(country.substr(0, std::min(country.find_first_of(";,| "), country.size())));
+    for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (first.empty()) return std::nullopt;
+    if (first == "CN") return 1;
+    if (first == "HK" || first == "TW" || first == "MO") return 2;
+    return 3;
+}
 
 Importer::Importer(ImportSettings settings) : settings_(std::move(settings)) {}
 
+std::string Importer::KindOf(std::string_view message) {
+    std::string kind;
+    for (char c : message.substr(0, std::min(message.find_first_of("\"("), message.size()))) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) kind.push_back(c);
+    }
+    while (!kind.empty() && (kind.back() == ' ' || kind.back() == ':')) kind.pop_back();
+    return kind;
+}
+
 void Importer::Note(const std::string& source, int line, std::string message) {
-    notes_.push_back({source, line, std::move(message)});
+    std::string kind = KindOf(message);
+    if (++notesOfKind_[kind] <= kNotesOfAKind) {
+        notes_.push_back({source, line, std::move(message)});
+        return;
+    }
+    const auto known =
+        std::find_if(notKept_.begin(), notKept_.end(), [&](const auto& k) { return k.first == kind; });
+    if (known == notKept_.end()) {
+        notKept_.emplace_back(std::move(kind), 1);
+    } else {
+        ++known->second;
+    }
 }
 
 int Importer::RowsWith(int category) const {
@@ -62,6 +155,11 @@ bool Importer::Place(int category, CatalogueRow row, const std::string& source, 
              "left out: category " + Named(category) + " already holds " +
                  std::to_string(settings_.maxPerCategory) + " channels");
         ++counts_.full;
+        return false;
+    }
+    if (std::string fault = RowFault(row, encoder_); !fault.empty()) {
+        Note(source, line, "left out: " + fault);
+        ++counts_.unusable;
         return false;
     }
     if (RowsWith(category) > kCatalogueRows) {
@@ -87,6 +185,7 @@ int Importer::CategoryOf(const PlaylistEntry& entry, std::string_view name) cons
     if (group.empty()) {
         if (auto category = settings_.mapping.Find(name)) return *category;
     }
+    if (auto category = CountryCategoryOf(entry.Attribute("tvg-country"))) return *category;
     return settings_.otherCategory;
 }
 
@@ -111,40 +210,80 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
             const std::string url = SplitStreamAddress(row.address).url;
             const std::string where = source + ":" + std::to_string(trace.line[k]);
             if (!Place(c, std::move(row), source, trace.line[k])) continue;
-            if (!url.empty()) seenAddresses_.try_emplace(url, where);
+            if (!url.empty()) seenAddresses_[c].try_emplace(url, where);
             seenTitles_[c].insert(rows_[c].back().title);
             ++counts_.kept;
         }
     }
 }
 
-void Importer::AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist) {
-    for (const PlaylistNote& note : playlist.notes) Note(source, note.line, note.message);
+void Importer::AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist,
+                           const std::string& base) {
+    for (const PlaylistNote& note : playlist.notes) AddReaderNote(source, note);
+    FinishPlaylist(source, playlist);
+    for (const PlaylistEntry& entry : playlist.entries) AddEntry(source, name, entry, base);
+}
+
+void Importer::AddReaderNote(const std::string& source, const PlaylistNote& note) {
+    Note(source, note.line, note.message);
+}
+
+void Importer::FinishPlaylist(const std::string& source, const Playlist& playlist) {
     if (playlist.malformedBytes > 0) {
         Note(source, 0,
              std::to_string(playlist.malformedBytes) +
                  " bytes are not UTF-8; each was read as U+FFFD (left out of titles)");
     }
-    for (const PlaylistEntry& entry : playlist.entries) {
+}
+
+void Importer::AddEntry(const std::string& source, std::string_view name, const PlaylistEntry& entry,
+                        const std::string& base) {
+    {
         ++counts_.entries;
 
         StreamAddress stream = SplitStreamAddress(entry.address);
-        // Header fields: the address's own suffix first, then #EXTVLCOPT, then attributes.
-        if (stream.userAgent.empty()) {
-            stream.userAgent = !entry.userAgent.empty()
-                                   ? entry.userAgent
-                                   : std::string(FirstOf(entry, {"user-agent", "http-user-agent"}));
+        // Header fields: the address's own suffix first, then #EXTVLCOPT / #EXTHTTP, then attributes.
+        // None may hold a control character: it would write a line of its own into the request.
+        std::vector<std::string> refused = stream.refused;
+        const auto take = [&](std::string& into, std::string_view field, std::string_view value) {
+            if (!into.empty() || value.empty()) return;
+            if (IsSafeHeaderValue(value)) {
+                into = value;
+            } else {
+                refused.emplace_back(field);
+            }
+        };
+        take(stream.userAgent, "User-Agent", entry.userAgent);
+        take(stream.userAgent, "User-Agent", FirstOf(entry, {"user-agent", "http-user-agent"}));
+        take(stream.referrer, "Referer", entry.referrer);
+        take(stream.referrer, "Referer", FirstOf(entry, {"http-referrer", "referrer", "referer"}));
+        for (const HeaderField& field : entry.fields) {
+            const bool known =
+                std::any_of(stream.fields.begin(), stream.fields.end(), [&](const HeaderField& f) {
+                    return f.name.size() == field.name.size() &&
+                           std::equal(f.name.begin(), f.name.end(), field.name.begin(), [](char a, char b) {
+                               return std::tolower(static_cast<unsigned char>(a)) ==
+                                      std::tolower(static_cast<unsigned char>(b));
+                           });
+                });
+            if (known || field.value.empty()) continue;
+            if (IsSafeHeaderValue(field.value)) {
+                stream.fields.push_back(field);
+            } else {
+                refused.push_back(field.name);
+            }
         }
-        if (stream.referrer.empty()) {
-            stream.referrer = !entry.referrer.empty()
-                                  ? entry.referrer
-                                  : std::string(FirstOf(entry, {"http-referrer", "referrer", "referer"}));
+        for (const std::string& field : refused) {
+            Note(source, entry.addressLine,
+                 "dropped the header field \"" + field +
+                     "\": its value holds a line break or another control character");
         }
+        stream.url = ResolveAddress(stream.url, base);
         Mended url = MendUrl(stream.url, encoder_);
         if (!url.refusal.empty()) {
             Note(source, entry.addressLine, "left out: " + url.refusal);
             ++counts_.unusable;
-            continue;
+            return;
         }
         stream.url = url.text;
 
@@ -160,7 +299,7 @@ void Importer::AddPlaylist(const std::string& source, std::string_view name, con
         if (!mendedTitle.refusal.empty()) {
             Note(source, entry.line, "left out: no usable title (" + mendedTitle.refusal + ")");
             ++counts_.unusable;
-            continue;
+            return;
         }
         titleChanges.insert(titleChanges.end(), mendedTitle.changes.begin(), mendedTitle.changes.end());
         Mended spare = MendText(entry.Attribute("tvg-id"), false, encoder_);
@@ -173,25 +312,25 @@ void Importer::AddPlaylist(const std::string& source, std::string_view name, con
                  group.empty() ? "left out: the mapping skips this channel"
                                : "left out: the mapping skips group \"" + std::string(group) + "\"");
             ++counts_.skipped;
-            continue;
+            return;
         }
-        if (auto seen = seenAddresses_.find(stream.url); seen != seenAddresses_.end()) {
+        if (auto seen = seenAddresses_[category].find(stream.url); seen != seenAddresses_[category].end()) {
             Note(source, entry.addressLine, "left out: the same address as " + seen->second);
             ++counts_.duplicates;
-            continue;
+            return;
         }
         if (settings_.uniqueTitles && seenTitles_[category].contains(mendedTitle.text)) {
             Note(source, entry.line,
                  "left out: category " + Named(category) + " already has a channel \"" + mendedTitle.text +
                      "\"");
             ++counts_.duplicates;
-            continue;
+            return;
         }
 
         CatalogueRow row{std::to_string(category), spare.text, mendedTitle.text, JoinStreamAddress(stream),
                          "M"};
-        if (!Place(category, std::move(row), source, entry.line)) continue;
-        seenAddresses_.emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
+        if (!Place(category, std::move(row), source, entry.line)) return;
+        seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
         seenTitles_[category].insert(mendedTitle.text);
         ++counts_.imported;
 

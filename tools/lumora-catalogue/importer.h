@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,11 +39,19 @@ struct ImportCounts {
     int kept = 0;        // rows taken from the base catalogue
     int imported = 0;    // channels from the playlists that made it in
     int mended = 0;      // of them, with texts changed
-    int duplicates = 0;  // left out: an address (or title, with uniqueTitles) seen before
+    int duplicates = 0;  // left out: an address (or title, with uniqueTitles) seen before in its category
     int unusable = 0;    // left out: no usable title or address
     int skipped = 0;     // left out by the mapping
     int full = 0;        // left out: no room in the catalogue or the category
 };
+
+// An address relative to `base` (a folder or a URL) made whole: a path beside a
+// folder becomes its file URL. Addresses with a scheme stay as they are.
+std::string ResolveAddress(std::string_view address, std::string_view base);
+
+// The category of a tvg-country value ("CN", "hk;tw", ...): 1 for China, 2 for
+// Hong Kong, Taiwan and Macau, 3 for any other country; none when empty.
+std::optional<int> CountryCategoryOf(std::string_view country);
 
 // Channel rows are kept per category in the order they come. The rows written
 // are: each category 0 to 12 in turn, a category without channels holding one
@@ -62,7 +71,24 @@ class Importer {
 
     // `name`: the playlist's file name without folder and extension, which
     // CategoryMapping rules may name for its channels without a group.
-    void AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist);
+    // `base`: what a relative address is relative to, the playlist's folder
+    // (absolute) or its URL; empty leaves relative addresses as they are.
+    void AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist,
+                     const std::string& base = {});
+    // The same one entry or note at a time, as a playlist is read; then
+    // FinishPlaylist with what the reader counted.
+    void AddEntry(const std::string& source, std::string_view name, const PlaylistEntry& entry,
+                  const std::string& base);
+    void AddReaderNote(const std::string& source, const PlaylistNote& note);
+    void FinishPlaylist(const std::string& source, const Playlist& playlist);
+
+    // Notes of one kind past the first kNotesOfAKind are counted, not kept: a
+    // large playlist would otherwise give more warnings than channels.
+    static constexpr int kNotesOfAKind = 20;
+    // The kind of a note: its text before anything quoted or in brackets, without numbers.
+    static std::string KindOf(std::string_view message);
+    // Per kind, in order of first appearance, the notes that were not kept.
+    const std::vector<std::pair<std::string, int>>& notesNotKept() const { return notKept_; }
 
     std::vector<CatalogueRow> Rows() const;
 
@@ -75,7 +101,7 @@ class Importer {
     // user's rule for its group (group-title, else #EXTGRP); the category whose
     // caption the group is; radioCategory for radio="true"; the built-in rule
     // for the group; for a channel without a group, the user's rule for the
-    // playlist's name; otherCategory.
+    // playlist's name; the country of tvg-country; otherCategory.
     int CategoryOf(const PlaylistEntry& entry, std::string_view name) const;
     // Rows the file would have with one more channel in `category`.
     int RowsWith(int category) const;
@@ -86,9 +112,12 @@ class Importer {
     ImportSettings settings_;
     Cp936Encoder encoder_;
     std::array<std::vector<CatalogueRow>, kShownCategories> rows_;
-    std::unordered_map<std::string, std::string> seenAddresses_;  // URL -> where it was first seen
+    // Per category, URL -> where it was first seen: the same stream may stand in several categories.
+    std::array<std::unordered_map<std::string, std::string>, kShownCategories> seenAddresses_;
     std::array<std::unordered_set<std::string>, kShownCategories> seenTitles_;
     std::vector<ImportNote> notes_;
+    std::unordered_map<std::string, int> notesOfKind_;
+    std::vector<std::pair<std::string, int>> notKept_;
     ImportCounts counts_;
 };
 

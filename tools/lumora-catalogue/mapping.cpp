@@ -1,6 +1,8 @@
 #include "tools/lumora-catalogue/mapping.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "tools/lumora-catalogue/captions.h"
@@ -108,7 +110,7 @@ std::string CategoryMapping::Add(std::string_view rule) {
 
 std::string CategoryMapping::AddFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot read " + file.string();
+    if (!in) return "cannot read the map file " + file.string() + ": " + std::strerror(errno);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {

@@ -1,5 +1,7 @@
 #include "tools/lumora-catalogue/mend.h"
 
+#include <idn2.h>
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -60,6 +62,23 @@ void AppendPercentEncoded(std::string& out, std::string_view bytes) {
         out.push_back(kHex[byte >> 4]);
         out.push_back(kHex[byte & 0x0F]);
     }
+}
+
+// The host of a URL with an authority ("scheme://user@host:port/..."): where it
+// starts and how long it is; length 0 when there is none.
+std::pair<size_t, size_t> HostOf(std::string_view url) {
+    const size_t slashes = url.find("://");
+    if (slashes == std::string_view::npos) return {0, 0};
+    size_t start = slashes + 3;
+    const size_t end = std::min(url.find_first_of("/?#", start), url.size());
+    if (const size_t at = url.rfind('@', end); at != std::string_view::npos && at >= start) start = at + 1;
+    size_t stop = end;
+    if (const size_t colon = url.rfind(':', end);
+        colon != std::string_view::npos && colon >= start &&
+        url.substr(colon + 1, end - colon - 1).find_first_not_of("0123456789") == std::string_view::npos) {
+        stop = colon;
+    }
+    return {start, stop - start};
 }
 
 }  // namespace
@@ -147,6 +166,27 @@ Mended MendUrl(std::string_view url, Cp936Encoder& encoder) {
     if (!beyondAscii && !separator) {
         result.text = url;
         return result;
+    }
+    // A host name beyond ASCII is written as IDNA ("xn--..."): percent-encoded, it names no host.
+    std::string withHost;
+    if (const auto [hostStart, hostLength] = HostOf(url); hostLength > 0) {
+        const std::string host(url.substr(hostStart, hostLength));
+        const bool wide = std::any_of(host.begin(), host.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        char* ascii = nullptr;
+        if (wide && idn2_to_ascii_8z(host.c_str(), &ascii, IDN2_NONTRANSITIONAL) == IDN2_OK) {
+            withHost = std::string(url.substr(0, hostStart)) + ascii +
+                       std::string(url.substr(hostStart + hostLength));
+            result.changes.push_back("the host name became \"" + std::string(ascii) + "\" (IDNA)");
+            url = withHost;
+            beyondAscii = std::any_of(url.begin(), url.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        }
+        idn2_free(ascii);
+        if (!beyondAscii && !separator) {
+            result.text = url;
+            return result;
+        }
     }
     for (size_t at = 0; at < url.size();) {
         const size_t from = at;

@@ -156,8 +156,11 @@ ProbeOutcome StreamProber::Probe(const StreamAddress& stream, double timeoutSeco
     }
     char timeout[32];
     std::snprintf(timeout, sizeof timeout, "%g", timeoutSeconds);
+    std::string fields;
+    for (const HeaderField& field : stream.fields) fields += field.name + ":" + field.value + "\n";
     const std::string request = std::string(timeout) + "\t" + Encoded(stream.userAgent) + "\t" +
-                                Encoded(stream.referrer) + "\t" + Encoded(stream.url) + "\n";
+                                Encoded(stream.referrer) + "\t" + Encoded(stream.url) + "\t" +
+                                Encoded(fields) + "\n";
     std::string answer;
     bool late = false;
     if (WriteAll(requests_, request)) {

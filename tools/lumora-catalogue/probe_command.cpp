@@ -185,6 +185,8 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
     for (int c = 0; c < kShownCategories; ++c) {
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+            // An empty category's placeholder (no title, address or kind) is no channel.
+            if (row.title.empty() && row.address.empty() && row.kind.empty()) continue;
             Channel channel{k, trace.line[k], c, -1, {}};
             std::string target = row.address;
             if (row.title.empty()) {

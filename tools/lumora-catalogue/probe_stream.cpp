@@ -79,8 +79,30 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
         {"referrer", stream.referrer},
     };
     for (const auto& [name, value] : options) {
+        const bool header = std::string_view(name) == "user-agent" || std::string_view(name) == "referrer";
         if (std::string_view(name) == "user-agent" && value.empty()) continue;  // keep libmpv's own
+        if (header && !IsSafeHeaderValue(value)) continue;        // would write a line of its own
         mpv_set_option_string(core.handle, name, value.c_str());  // an option this libmpv lacks is no loss
+    }
+    // The other header fields as a list node: a value may hold a comma, which the
+    // option's text form would take for the end of an item.
+    std::vector<std::string> lines;
+    for (const HeaderField& field : stream.fields) {
+        if (IsHeaderFieldName(field.name) && IsSafeHeaderValue(field.value)) {
+            lines.push_back(field.name + ": " + field.value);
+        }
+    }
+    if (!lines.empty()) {
+        std::vector<mpv_node> items(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            items[i].format = MPV_FORMAT_STRING;
+            items[i].u.string = lines[i].data();
+        }
+        mpv_node_list list{static_cast<int>(items.size()), items.data(), nullptr};
+        mpv_node node;
+        node.format = MPV_FORMAT_NODE_ARRAY;
+        node.u.list = &list;
+        mpv_set_option(core.handle, "http-header-fields", MPV_FORMAT_NODE, &node);
     }
     mpv_request_log_messages(core.handle, "warn");
     if (const int error = mpv_initialize(core.handle); error < 0) {

@@ -6,8 +6,9 @@
 //   lumora-stream-probe --serve
 //       probes streams one after the other, as asked on standard input, so a
 //       run of probes pays for starting libmpv's two hundred libraries once.
-//       A request is one line, "TIMEOUT\tUSER-AGENT\tREFERRER\tURL", each field
-//       percent-encoded (at least "%", tab, CR and LF).
+//       A request is one line, "TIMEOUT\tUSER-AGENT\tREFERRER\tURL\tFIELDS", each
+//       field percent-encoded (at least "%", tab, CR and LF); FIELDS holds the
+//       other header fields, "Name:value" each followed by a line feed.
 //
 // Every answer is four lines: alive, dead or skipped; the reason; the detail;
 // the seconds to the first picture or sound or to the failure. Only one player
@@ -56,12 +57,22 @@ std::vector<std::string> Fields(const std::string& line) {
 int Serve() {
     for (std::string line; std::getline(std::cin, line);) {
         const std::vector<std::string> fields = Fields(line);
-        const double timeout = fields.size() == 4 ? std::strtod(fields[0].c_str(), nullptr) : 0;
+        const double timeout =
+            fields.size() >= 4 && fields.size() <= 5 ? std::strtod(fields[0].c_str(), nullptr) : 0;
         if (!(timeout > 0)) {
             Answer({Verdict::Dead, "the probe did not understand its request", line, 0});
             continue;
         }
-        lumora::tool::ProbeStream({fields[3], fields[1], fields[2]}, timeout, Answer);
+        lumora::StreamAddress stream{fields[3], fields[1], fields[2], {}, {}};
+        size_t at = 0;
+        const std::string extra = fields.size() == 5 ? fields[4] : std::string();
+        for (size_t end; (end = extra.find('\n', at)) != std::string::npos; at = end + 1) {
+            const std::string field = extra.substr(at, end - at);
+            const size_t colon = field.find(':');
+            if (colon == std::string::npos) continue;
+            stream.fields.push_back({field.substr(0, colon), field.substr(colon + 1)});
+        }
+        lumora::tool::ProbeStream(stream, timeout, Answer);
     }
     return 0;
 }

@@ -1,0 +1,117 @@
+"""Live streams that drop, on the real program: the test server sends MPEG-TS over HTTP without
+length or end, as a broadcast does, and cuts the connection. The player brings the stream back by
+itself ("正在重新连接" meanwhile), gives up with the failure after its tries when the server stays
+down, and does not start a video on demand again that really ended. Without the bar (the floating
+window) the news shows as text over the picture for a few seconds."""
+
+import os
+import tempfile
+import unittest
+import uuid
+
+import harness
+from player_session import ChannelSession
+from test_playback import MODE_SWITCH_IMAGE, MAIN_WINDOW_SIZE, click, colours_in
+
+
+def live_address(drop, down, hold=0):
+    return (f"{os.environ['LUMORA_SERVER_URL']}/live/{uuid.uuid4().hex}.ts?drop={drop}&down={down}"
+            + (f"&hold={hold}" if hold else ""))
+
+
+def position_of(s, what, since):
+    """The trace position just after the first line what at or after since (the trace moves on
+    while a test looks at the screen, so later waits start from the event, not from now)."""
+    return next(i for i, (line, _) in enumerate(s.trace.lines()) if i >= since and line == what) + 1
+
+
+class LiveStreamTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_environment()
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory(prefix="lumora-live-")
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def session(self, channels):
+        s = ChannelSession(self.folder.name, channels)
+        self.addCleanup(s.close)
+        return s
+
+    def to_floating(self, s):
+        click(s.main, MODE_SWITCH_IMAGE)
+
+        def floating():
+            found = s.main_windows()
+            return found[0] if found and found[0][1].size != MAIN_WINDOW_SIZE else None
+
+        s.main, geo = harness.wait_for(floating, 10, "the floating window")
+        return geo
+
+    def text_over_picture(self, s, geo, name):
+        """Colours in the lower middle of the floating window's picture, where the text goes."""
+        box = (geo.width // 8, geo.height // 2, geo.width * 3 // 4, geo.height // 2 - 4)
+        shot = harness.screenshot("root", name)
+        return colours_in(shot, (geo.x + box[0], geo.y + box[1], box[2], box[3]))
+
+    def test_a_stream_that_drops_comes_back_without_a_click(self):
+        s = self.session([("直播", live_address(drop=5, down=2))])
+        since = s.play(0)
+        geo = self.to_floating(s)
+        _, dropped = s.trace.wait(r"reconnecting", 20, since)
+        # Without the bar the news goes over the picture.
+        s.trace.wait(r"osd 正在重新连接", 2, since)
+        harness.wait_for(lambda: self.text_over_picture(s, geo, "live-reconnecting") > 20, 3,
+                         "text over the black picture")
+        mark = position_of(s, "reconnecting", since)
+        _, back = s.trace.wait(r"playing", 30, mark)
+        self.assertLess(back - dropped, 30)
+        frames = s.trace.frames_after(mark, 0)
+        s.trace.frames_after(mark, frames + 25)  # it goes on playing
+        after = [what for what, _ in s.trace.lines()[since:]]
+        self.assertEqual([w for w in after if w.startswith("error")], [])
+        # Playing again puts nothing over the picture.
+        self.assertNotIn("osd 正在播放", after)
+        self.assertIn("osd off", after[after.index("osd 正在重新连接"):])
+
+    def test_a_stream_that_stalls_is_connected_again(self):
+        s = self.session([("直播", live_address(drop=4, down=0, hold=120))])
+        since = s.play(0)
+        _, stalled = s.trace.wait(r"buffering \d+", 15, since)
+        _, dropped = s.trace.wait(r"reconnecting", 25, since)
+        self.assertGreaterEqual(dropped - stalled, 14, "gave up on the stall before 15 s")
+        mark = position_of(s, "reconnecting", since)
+        s.trace.wait(r"playing", 15, mark)
+        s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)
+        self.assertEqual([w for w, _ in s.trace.lines()[since:] if w.startswith("error")], [])
+
+    def test_a_server_that_stays_down_ends_in_the_failure_within_the_limit(self):
+        s = self.session([("直播", live_address(drop=4, down=3600))])
+        since = s.play(0)
+        geo = self.to_floating(s)
+        _, dropped = s.trace.wait(r"reconnecting", 20, since)
+        _, failed = s.trace.wait(r"error 无法连接", 35, since)
+        self.assertLessEqual(failed - dropped, 30, "the tries outlasted their 30 s")
+        tries = [w for w, _ in s.trace.lines()[since:] if w.startswith("retry")]
+        self.assertEqual(len(tries), 3, tries)
+        s.trace.wait(r"osd 无法连接", 2, since)
+        self.assertGreater(self.text_over_picture(s, geo, "live-failed"), 20, "no text over the picture")
+        # The text goes after a few seconds; the picture stays black.
+        s.trace.wait(r"osd off", 8, position_of(s, "osd 无法连接", since))
+        harness.wait_for(lambda: self.text_over_picture(s, geo, "live-failed-later") <= 2, 3,
+                         "the text to go")
+
+    def test_a_video_on_demand_that_ended_is_not_started_again(self):
+        s = self.session([("点播", os.environ["LUMORA_SERVER_URL"] + "/media/clip.mp4")])
+        since = s.play(0)
+        s.trace.wait(r"stopped", 25, since)
+        mark = s.trace.mark()
+        with self.assertRaises(AssertionError):
+            s.trace.wait(r"reconnecting|retry .*|load .*", 4, mark)
+
+
+if __name__ == "__main__":
+    unittest.main()

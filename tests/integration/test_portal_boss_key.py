@@ -1,0 +1,243 @@
+"""The boss key in a Wayland session: bound through the desktop's GlobalShortcuts portal, on a
+private session bus with the real xdg-desktop-portal and a desktop side of the test's own
+(scripts/testenv/shortcuts_portal.py). The program still draws through the X server (XWayland in
+a real session, Xvfb here); the Wayland variables are what tell it which session it is in.
+
+Shown here: it binds Alt+1 through the portal and grabs nothing from the X server; each
+activation hides the window and silences the player and the page, the next brings them back; a
+held key toggles once; only the first copy binds the key, and its portal session closes with it;
+a portal that lacks the shortcuts, refuses them or stays silent leaves the key to the X grab,
+within 2 s.
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+import harness
+from test_hot_key import QUIET_PERIOD, OtherProgram, press
+from test_window import CLOSE, click, start
+
+PORTAL_BACKEND = harness.REPO / "scripts" / "testenv" / "shortcuts_portal.py"
+DESKTOP = "lumoratest"
+SYSTEM_PYTHON = "/usr/bin/python3"  # the one with python3-dbus and python3-gi
+TRACE = {"LUMORA_PLAYER_TRACE": "1"}
+# How long the program gives the portal, and what the machine may add to it.
+PORTAL_TIMEOUT = 2.0
+SLACK = 0.75
+
+
+class PortalBus:
+    """A private session bus (dbus-run-session) whose portal is the real xdg-desktop-portal, started
+    by the bus when the program first calls it, with the test's desktop side behind it."""
+
+    def __init__(self, test, mode="bind", interfaces="org.freedesktop.impl.portal.GlobalShortcuts"):
+        self.dir = Path(tempfile.mkdtemp(prefix="lumora-portal-"))
+        test.addCleanup(shutil.rmtree, self.dir, True)
+        portals = self.dir / "portals"
+        portals.mkdir()
+        (portals / f"{DESKTOP}.portal").write_text(
+            f"[portal]\nDBusName=org.freedesktop.impl.portal.desktop.{DESKTOP}\n"
+            f"Interfaces={interfaces}\nUseIn={DESKTOP}\n")
+        self.log_path = self.dir / "portal.jsonl"
+        ready = self.dir / "address"
+        env = dict(os.environ, XDG_DESKTOP_PORTAL_DIR=str(portals), XDG_CURRENT_DESKTOP=DESKTOP)
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.stderr = open(self.dir / "bus.log", "wb")
+        self.process = subprocess.Popen(
+            ["dbus-run-session", "--", SYSTEM_PYTHON, str(PORTAL_BACKEND), "--ready", str(ready), "--log",
+             str(self.log_path), "--mode", mode],
+            env=env, stdin=subprocess.DEVNULL, stdout=self.stderr, stderr=self.stderr, start_new_session=True)
+        test.addCleanup(self.stop)
+        self.address = harness.wait_for(lambda: ready.exists() and ready.read_text(), 15,
+                                        "the test's portal backend on its bus")
+
+    def program_env(self):
+        """What a program in a Wayland session of this bus sees."""
+        return {"DBUS_SESSION_BUS_ADDRESS": self.address, "WAYLAND_DISPLAY": "wayland-lumora-test",
+                "XDG_SESSION_TYPE": "wayland", "XDG_CURRENT_DESKTOP": DESKTOP, **TRACE}
+
+    def events(self, kind=None):
+        try:
+            lines = self.log_path.read_text(encoding="utf-8").splitlines()
+        except FileNotFoundError:
+            return []
+        entries = [json.loads(line) for line in lines if line.strip()]
+        return [e for e in entries if kind is None or e["event"] == kind]
+
+    def wait_events(self, kind, count, what, timeout=15):
+        return harness.wait_for(lambda: (lambda found: found if len(found) >= count else None)(self.events(kind)),
+                                timeout, what)
+
+    def press(self, shortcut_id, repeats=0):
+        """The desktop reports the shortcut pressed (and held for repeats more reports); returns how
+        many sessions it was reported to."""
+        out = harness.run_tool(
+            "gdbus", "call", "--address", self.address, "--dest",
+            f"org.freedesktop.impl.portal.desktop.{DESKTOP}", "--object-path", "/org/freedesktop/portal/desktop",
+            "--method", "org.lumora.test.Shortcuts.Press", shortcut_id, str(repeats), check=True)
+        return int(re.search(r"\(uint32 (\d+),\)", out).group(1))
+
+    def stop(self):
+        if self.process.poll() is None:
+            # The whole session: the bus, the backend and the portal the bus started.
+            os.killpg(self.process.pid, signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, signal.SIGKILL)
+                self.process.wait(10)
+        self.stderr.close()
+
+
+def stderr_line(program, pattern, timeout, what):
+    return harness.wait_for(lambda: re.search(pattern, program.stderr(), re.M), timeout, what)
+
+
+def trace_count(program, line):
+    return program.stderr().count(line + "\n")
+
+
+class PortalBossKeyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_environment()
+        if not Path("/usr/libexec/xdg-desktop-portal").exists():
+            raise AssertionError("xdg-desktop-portal is not installed (scripts/install-deps.sh test installs it)")
+
+    def wait_viewable(self, window, viewable, what):
+        return window.wait_geometry(lambda g: g.viewable == viewable, what)
+
+    def assertStaysViewable(self, window, what):
+        deadline = time.monotonic() + QUIET_PERIOD
+        while time.monotonic() < deadline:
+            self.assertTrue(window.geometry().viewable, what)
+            time.sleep(0.05)
+
+    def start_bound(self, bus):
+        """Starts a copy and waits until the desktop has bound its shortcut; returns (window, id)."""
+        binds_before = len(bus.events("bind"))
+        window = start(self, extra_env=bus.program_env())
+        bind = bus.wait_events("bind", binds_before + 1, "the program to bind its shortcut")[-1]
+        stderr_line(window.program, r"bound through the desktop's shortcut portal", 10, "the portal's binding")
+        return window, bind
+
+    def test_the_key_is_bound_through_the_portal_and_toggles_window_player_and_page(self):
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        self.assertEqual(len(bind["shortcuts"]), 1, bind)
+        shortcut = bind["shortcuts"][0]
+        self.assertEqual(shortcut["preferred_trigger"], "ALT+1")
+        self.assertTrue(shortcut["description"])
+        program = window.program
+
+        # No X grab: Alt+1 typed over another X client does nothing.
+        other = OtherProgram(self)
+        other.focus()
+        press("alt+1")
+        self.assertStaysViewable(window, "Alt+1 through the X server reached a program bound through the portal")
+
+        self.assertEqual(bus.press(shortcut["id"]), 1)
+        self.wait_viewable(window, False, "the portal's activation to hide the window")
+        harness.wait_for(lambda: trace_count(program, "browser: audio muted") == 1, 10, "the page to be muted")
+        self.assertRegex(program.stderr(), r"(?m)^player: volume 0 ")
+
+        self.assertEqual(bus.press(shortcut["id"]), 1)
+        self.wait_viewable(window, True, "the next activation to show it again")
+        harness.wait_for(lambda: trace_count(program, "browser: audio on") == 1, 10, "the page's sound back")
+        volumes = re.findall(r"^player: volume (\d+) ", program.stderr(), re.M)
+        self.assertEqual(volumes[-2:], ["0", "50"], "the player's volume is not back where it was")
+
+        # A held key: the desktop reports it again and again until its release; one toggle.
+        states = [window.geometry().viewable]
+        bus.press(shortcut["id"], repeats=15)
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            states.append(window.geometry().viewable)
+            time.sleep(0.02)
+        changes = sum(1 for before, after in zip(states, states[1:]) if before != after)
+        self.assertEqual(changes, 1, f"the window changed {changes} times while the key was held")
+        self.assertFalse(states[-1])
+        bus.press(shortcut["id"])
+        self.wait_viewable(window, True, "the next press after the held one to show the window")
+
+    def test_only_the_first_copy_binds_the_key_and_its_session_closes_with_it(self):
+        bus = PortalBus(self)
+        first, bind = self.start_bound(bus)
+        shortcut_id = bind["shortcuts"][0]["id"]
+        second = start(self, extra_env=bus.program_env())
+        # The second copy asks the portal nothing, and grabs nothing from the X server either.
+        self.assertStaysViewable(second, "the second copy")
+        self.assertEqual(len(bus.events("create")), 1, bus.events())
+        press("alt+1")
+        self.assertStaysViewable(first, "an X key reached the first copy")
+        self.assertStaysViewable(second, "an X key reached the second copy")
+
+        self.assertEqual(bus.press(shortcut_id), 1)
+        self.wait_viewable(first, False, "the activation to hide the first copy")
+        self.assertTrue(second.geometry().viewable, "the second copy answered a key it does not hold")
+        bus.press(shortcut_id)
+        self.wait_viewable(first, True, "the first copy to come back")
+
+        click(first.wid, CLOSE)
+        self.assertEqual(first.program.wait_exit(15), 0)
+        closed = bus.wait_events("close", 1, "the first copy's portal session to be closed")
+        self.assertEqual(closed[0]["session"], bind["session"])
+
+        # The key is free again: a new copy binds it (the second, already running, stays without).
+        third, third_bind = self.start_bound(bus)
+        self.assertNotEqual(third_bind["session"], bind["session"])
+        self.assertEqual(bus.press(third_bind["shortcuts"][0]["id"]), 1)
+        self.wait_viewable(third, False, "the activation to hide the new copy")
+        self.assertTrue(second.geometry().viewable)
+        self.assertTrue(second.program.running())
+
+    def test_without_a_working_portal_the_x_grab_takes_the_key_within_two_seconds(self):
+        cases = [
+            # what, backend mode, interfaces the portal file names, whether the portal asks the desktop
+            ("a portal without global shortcuts", "bind", "org.freedesktop.impl.portal.Inhibit", False),
+            ("a desktop that refuses the shortcut", "refuse", None, True),
+            ("a desktop that binds no key", "unbound", None, True),
+            ("a desktop that never answers", "silent", None, True),
+        ]
+        for what, mode, interfaces, asked in cases:
+            with self.subTest(what):
+                kwargs = {"interfaces": interfaces} if interfaces else {}
+                bus = PortalBus(self, mode=mode, **kwargs)
+                window = start(self, extra_env=bus.program_env())
+                mapped = time.monotonic() - window.program.started
+                found = stderr_line(window.program, r"did not bind the boss key \((.*)\); it is grabbed from the "
+                                    r"X server instead.*\(after (\d+) ms\)$", mapped + PORTAL_TIMEOUT + SLACK + 5,
+                                    "the fallback to the X grab")
+                seen = time.monotonic() - window.program.started
+                waited = int(found.group(2)) / 1000
+                self.assertLessEqual(waited, PORTAL_TIMEOUT + SLACK, found.group(0))
+                # The portal is asked while the window is being made, before it shows.
+                self.assertLessEqual(seen, mapped + PORTAL_TIMEOUT + SLACK, found.group(0))
+                if mode == "silent":
+                    self.assertGreaterEqual(waited, PORTAL_TIMEOUT - 0.05, found.group(0))
+                self.assertEqual(bool(bus.events("create")), asked, bus.events())
+
+                other = OtherProgram(self)
+                other.focus()
+                press("alt+1")
+                self.wait_viewable(window, False, f"Alt+1 through the X grab to hide the window ({what})")
+                press("alt+1")
+                self.wait_viewable(window, True, f"Alt+1 through the X grab to show it again ({what})")
+                window.program.stop()
+                other.close()
+                bus.stop()
+                # A session the program gave up on is closed: the desktop keeps nothing of it.
+                self.assertEqual(len(bus.events("close")), len(bus.events("create")) if mode != "silent" else 0,
+                                 bus.events())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,107 @@
+// The player layer's rules that need no libmpv core: which addresses it hands over, which streams
+// come back after a drop and with which tries, and how the system's volume becomes mpv's.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/qt/mpv_address.h"
+#include "platform/qt/mpv_reconnect.h"
+#include "platform/qt/mpv_volume.h"
+
+namespace platform::qt {
+namespace {
+
+TEST(PlayableAddress, OnlyNetworkStreamsAndLocalFilesPass) {
+    const struct {
+        const char* address;
+        bool playable;
+    } cases[] = {
+        {"http://127.0.0.1/a.m3u8", true},
+        {"HTTPS://example.org/live", true},
+        {"file:///srv/tv/a.mp4", true},
+        {"rtmp://host/live/a", true},
+        {"rtsp://host/a", true},
+        {"udp://239.0.0.1:1234", true},
+        {"mms://host/a", true},
+        {"srt://host:9000", true},
+        {"-", false},
+        {"fd://0", false},
+        {"fdclose://3", false},
+        {"edl://file:///etc/hostname,0,1", false},
+        {"av://lavfi:sine", false},
+        {"lavf://file:///etc/hostname", false},
+        {"memory://abc", false},
+        {"archive:///tmp/a.zip", false},
+        {"/etc/hostname", false},
+        {"://nothing", false},
+        {"", false},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(IsPlayableAddress(tc.address), tc.playable) << tc.address;
+}
+
+TEST(LiveStream, BroadcastsAndHttpWithoutLengthReconnectFilesDoNot) {
+    const struct {
+        const char* address;
+        bool lengthKnown;
+        bool live;
+    } cases[] = {
+        {"rtmp://host/live/a", true, true},    {"RTSP://host/a", false, true},
+        {"udp://239.0.0.1:1234", false, true}, {"srt://host:9000", false, true},
+        {"http://host/live.ts", false, true},  {"https://host/live.m3u8", false, true},
+        {"http://host/clip.mp4", true, false}, {"https://host/vod.m3u8", true, false},
+        {"file:///srv/a.ts", false, false},    {"no scheme", false, false},
+    };
+    for (const auto& tc : cases)
+        EXPECT_EQ(IsLiveStream(tc.address, tc.lengthKnown), tc.live) << tc.address << " " << tc.lengthKnown;
+}
+
+TEST(ReconnectPlan, ThreeTriesWithGrowingWaitsThenGivesUp) {
+    ReconnectPlan plan;
+    EXPECT_FALSE(plan.Active());
+    std::vector<std::int64_t> waits;
+    std::int64_t now = 100000;
+    while (const auto wait = plan.Next(now)) {
+        waits.push_back(*wait);
+        now += *wait + 500;  // each try fails half a second after it starts
+    }
+    EXPECT_EQ(waits, (std::vector<std::int64_t>{1000, 2000, 4000}));
+    EXPECT_TRUE(plan.Active());
+    EXPECT_EQ(plan.TriesMade(), 3);
+    // Once the stream plays again, a later drop gets its three tries again.
+    plan.Reset();
+    EXPECT_EQ(plan.Next(now), std::optional<std::int64_t>(1000));
+}
+
+TEST(ReconnectPlan, EveryTryEndsWithinTheWindowOfTheDrop) {
+    ReconnectPlan plan;
+    const std::int64_t drop = 5000;
+    ASSERT_EQ(plan.Next(drop), std::optional<std::int64_t>(1000));
+    // A try that hangs may take at most 15 s, and never beyond the window's end.
+    EXPECT_EQ(plan.TryLimitMs(drop + 1000), 15000);
+    EXPECT_EQ(plan.TryLimitMs(drop + 20000), 10000);
+    // The first try hung for 15 s, the second for 10 s: the window is used up.
+    ASSERT_EQ(plan.Next(drop + 16000), std::optional<std::int64_t>(2000));
+    EXPECT_EQ(plan.TryLimitMs(drop + 18000), 12000);
+    EXPECT_EQ(plan.Next(drop + 28500), std::nullopt);
+}
+
+TEST(Volume, FullIsFullFiftyIsAtMostSixDecibelsDownAndTheScaleRises) {
+    EXPECT_DOUBLE_EQ(MpvVolume(100), 100.0);
+    EXPECT_DOUBLE_EQ(MpvVolume(0), 0.0);
+    EXPECT_DOUBLE_EQ(MpvVolume(150), 100.0);
+    EXPECT_DOUBLE_EQ(MpvVolume(-5), 0.0);
+    // mpv's gain is the cube of its volume over 100.
+    const double gainAt50 = std::pow(MpvVolume(50) / 100.0, 3);
+    const double dbAt50 = 20 * std::log10(gainAt50);
+    EXPECT_GE(dbAt50, -6.0);
+    EXPECT_LT(dbAt50, -3.0);
+    EXPECT_NEAR(dbAt50, VolumeGainDb(50), 1e-9);
+    for (int v = 1; v <= 100; ++v) EXPECT_GT(MpvVolume(v), MpvVolume(v - 1)) << v;
+}
+
+}  // namespace
+}  // namespace platform::qt

@@ -1,0 +1,355 @@
+// import-m3u on what playlists people really have hold besides clean UTF-8:
+// other encodings, junk lines, header fields in every form, entries that
+// cannot be written, playlists by address. Each case is a small playlist run
+// through the real tool.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalogue/catalogue.h"
+#include "tests/tools/local_server.h"
+#include "tests/tools/tool_run.h"
+
+namespace lumora {
+namespace {
+
+using test::Quoted;
+using test::ReadFile;
+using test::ToolRun;
+
+// "category|title|address" of every row that is a channel (not a placeholder, not the end mark).
+std::vector<std::string> Channels(const std::filesystem::path& file) {
+    auto catalogue = std::make_unique<Catalogue>();
+    const LoadReport report = ReadCatalogueFile(file, *catalogue);
+    EXPECT_EQ(report.outcome, LoadOutcome::Ok) << report.reason;
+    std::vector<std::string> channels;
+    for (int k = 0; k < catalogue->filledRows; ++k) {
+        const CatalogueRow& row = catalogue->ChannelCatalogue[k];
+        if (row.kind.empty()) continue;
+        channels.push_back(row.category + "|" + row.title + "|" + row.address);
+    }
+    return channels;
+}
+
+struct PlaylistCase {
+    const char* name;
+    std::string bytes;
+    std::string options;                   // before the playlist
+    int status;                            // of import-m3u
+    std::vector<std::string> channels;     // when it writes a catalogue
+    std::vector<std::string> errors = {};  // texts standard error must hold
+    std::vector<std::string> output = {};  // texts standard output must hold
+};
+
+void PrintTo(const PlaylistCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlaylistFaults : public test::ToolTest, public testing::WithParamInterface<PlaylistCase> {};
+
+TEST_P(PlaylistFaults, Import) {
+    const PlaylistCase& c = GetParam();
+    const auto playlist = Write("list.m3u", c.bytes);
+    const auto out = dir_ / "DEZUV.dll";
+    const ToolRun run = Tool("import-m3u " + c.options + " " + Quoted(playlist) + " -o " + Quoted(out));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    for (const std::string& text : c.errors) {
+        EXPECT_NE(run.err.find(text), std::string::npos) << text << " in\n" << run.err;
+    }
+    for (const std::string& text : c.output) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in\n" << run.out;
+    }
+    if (c.status != 0) {
+        EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written";
+        return;
+    }
+    EXPECT_EQ(Channels(out), c.channels) << run.err;
+}
+
+const std::string kCjkTitles[] = {"3|翡翠台 高清|http://h/1.m3u8", "3|台視新聞|http://h/2.m3u8",
+                                  "3|華視電影台|http://h/3.m3u8"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PlaylistFaults,
+    testing::Values(
+        // Header fields: a control character in a value drops that field, never the channel.
+        PlaylistCase{"HeaderInjectionIsDropped",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a.m3u8|User-Agent=abc%0D%0AX-Injected: yes&Referer=r\n"
+                     "#EXTINF:-1,B\n#EXTHTTP:{\"Origin\":\"o\\r\\nX-Injected: yes\",\"Cookie\":\"c=1\"}\n"
+                     "#EXTVLCOPT:http-referrer=r\x01\nhttp://h/b.m3u8\n",
+                     "",
+                     0,
+                     {"3|A|http://h/a.m3u8|Referer=r", "3|B|http://h/b.m3u8|Cookie=c%3D1"},
+                     {"list.m3u:3: dropped the header field \"User-Agent\"",
+                      "list.m3u:7: dropped the header field \"Referer\"",
+                      "list.m3u:7: dropped the header field \"Origin\""}},
+        PlaylistCase{"HeaderFieldsInEveryForm",
+                     "#EXTM3U\n"
+                     "#EXTINF:-1,Quoted\n#EXTVLCOPT:http-user-agent=\"Mozilla/5.0 (X11)\"\nhttp://h/1\n"
+                     "#EXTINF:-1,Json\n#EXTHTTP:{\"User-Agent\":\"U\",\"Referer\":\"R\",\"Origin\":\"O\","
+                     "\"Cookie\":\"a=1; b=2\"}\nhttp://h/2\n"
+                     "#EXTINF:-1,Suffix\nhttp://h/3|Origin=https://o&Cookie=k%3Dv\n"
+                     "#EXTINF:-1,Query\nhttp://h/4?a=1|b=2\n",
+                     "",
+                     0,
+                     {"3|Quoted|http://h/1|User-Agent=Mozilla/5.0 (X11)",
+                      "3|Json|http://h/2|User-Agent=U&Referer=R&Origin=O&Cookie=a%3D1%3B b%3D2",
+                      "3|Suffix|http://h/3|Origin=https://o&Cookie=k%3Dv", "3|Query|http://h/4?a=1%7Cb=2"}},
+        PlaylistCase{"OptionsOfAnEntryWithoutAddressDoNotPassOn",
+                     "#EXTM3U\n#EXTINF:-1,Lost\n#EXTVLCOPT:http-user-agent=A\n#EXTINF:-1,Next\nhttp://h/1\n",
+                     "",
+                     0,
+                     {"3|Next|http://h/1"},
+                     {"list.m3u:2: #EXTINF without an address"}},
+        // Lines that are not channels.
+        PlaylistCase{"JunkLinesAreSkipped",
+                     "#EXTM3U\n====morocco====\n#EXTINF:-1,A\n-----\nhttp://h/a\n",
+                     "",
+                     0,
+                     {"3|A|http://h/a"},
+                     {"list.m3u:2: not an address", "list.m3u:4: not an address"}},
+        PlaylistCase{"NoPlaylistAtAll",
+                     "====morocco====\nhttp://h/a\n",
+                     "",
+                     1,
+                     {},
+                     {"list.m3u: not a playlist (no #EXTM3U and no #EXTINF line)"}},
+        PlaylistCase{"BinaryBytes",
+                     std::string("\x7F"
+                                 "ELF\x02\x01\x01\0\0\0\0\0#EXTINF:-1,x\nhttp://h/a\n",
+                                 37),
+                     "",
+                     1,
+                     {},
+                     {"list.m3u: not a playlist (its bytes are not text)"}},
+        // One bad entry never costs the others.
+        PlaylistCase{"AnOverLongEntryIsLeftOutAlone",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n#EXTINF:-1,B\nhttp://h/" + std::string(33000, 'b') +
+                         "\n#EXTINF:-1,C\nhttp://h/c\n",
+                     "",
+                     0,
+                     {"3|A|http://h/a", "3|C|http://h/c"},
+                     {"list.m3u:4: left out: the line is too long for the player"}},
+        // The same stream may stand in several categories, once in each.
+        PlaylistCase{"DuplicatesWithinOneCategoryOnly",
+                     "#EXTM3U\n#EXTINF:-1 group-title=\"News\",A\nhttp://h/a\n"
+                     "#EXTINF:-1 group-title=\"Movies\",A film\nhttp://h/a\n"
+                     "#EXTINF:-1 group-title=\"News\",A again\nhttp://h/a\n",
+                     "",
+                     0,
+                     {"3|A|http://h/a", "4|A film|http://h/a"},
+                     {"list.m3u:7: left out: the same address as"}},
+        PlaylistCase{
+            "CountryWhenNoGroupRuleApplies",
+            "#EXTM3U\n#EXTINF:-1 tvg-country=\"CN\",Cn\nhttp://h/1\n"
+            "#EXTINF:-1 tvg-country=\"hk\",Hk\nhttp://h/2\n#EXTINF:-1 tvg-country=\"TW;MO\",Tw\nhttp://h/3\n"
+            "#EXTINF:-1 tvg-country=\"FR\",Fr\nhttp://h/4\n"
+            "#EXTINF:-1 tvg-country=\"CN\" group-title=\"Movies\",Film\nhttp://h/5\n",
+            "--other skip",
+            0,
+            {"1|Cn|http://h/1", "2|Hk|http://h/2", "2|Tw|http://h/3", "3|Fr|http://h/4",
+             "4|Film|http://h/5"}},
+        PlaylistCase{"NonAsciiHostNamesBecomeIdna",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://user@b\xC3\xBC"
+                     "cher.example:8080/tv/\xC3\xBC.m3u8?q=\xC3\xBC\n",
+                     "",
+                     0,
+                     {"3|A|http://user@xn--bcher-kva.example:8080/tv/%C3%BC.m3u8?q=%C3%BC"},
+                     {"the host name became \"xn--bcher-kva.example\" (IDNA)"}},
+        PlaylistCase{"MissingMapFileSaysWhy",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n",
+                     "--map-file /nonexistent/map.txt",
+                     1,
+                     {},
+                     {"cannot read the map file /nonexistent/map.txt: No such file or directory"}},
+        // Encodings: the same titles saved by other tools.
+        PlaylistCase{
+            "Gbk",
+            "#EXTM3U\n#EXTINF:-1 group-title=\"\xB8\xDB\xB0\xC4\xCC\xA8\",\xF4\xE4\xB4\xE4\xCC\xA8 "
+            "\xB8\xDF\xC7\xE5\nhttp://h/1.m3u8\n#EXTINF:-1 group-title=\"\xB8\xDB\xB0\xC4\xCC\xA8\","
+            "\xCC\xA8\xD2\x95\xD0\xC2\xC2\x84\nhttp://h/2.m3u8\n#EXTINF:-1 group-title=\"\xEB\x8A\xD3\xB0\","
+            "\xC8"
+            "A\xD2\x95\xEB\x8A\xD3\xB0\xCC\xA8\nhttp://h/3.m3u8\n",
+            "",
+            0,
+            {kCjkTitles[0], kCjkTitles[1], kCjkTitles[2]},
+            {},
+            {"list.m3u: read as GB18030"}},
+        // GB18030 beyond GBK: four-byte sequences ("Ä") and its own place for "€".
+        PlaylistCase{"Gb18030",
+                     "#EXTM3U\n#EXTINF:-1 group-title=\"\xB8\xDB\xB0\xC4\xCC\xA8\",\xF4\xE4\xB4\xE4\xCC\xA8 "
+                     "\xB8\xDF\xC7\xE5\nhttp://h/1.m3u8\n#EXTINF:-1 group-title=\"\xB8\xDB\xB0\xC4\xCC\xA8\","
+                     "\xCC\xA8\xD2\x95\xD0\xC2\xC2\x84 \x81\x30\x87\x32\nhttp://h/2.m3u8\n#EXTINF:-1,\xC8"
+                     "A\xD2\x95\xEB\x8A\xD3\xB0\xCC\xA8 \xA2\xE3\nhttp://h/3.m3u8\n",
+                     "",
+                     0,
+                     {"3|翡翠台 高清|http://h/1.m3u8", "3|台視新聞 A|http://h/2.m3u8",
+                      "3|華視電影台 €|http://h/3.m3u8"},
+                     {"list.m3u:4: mended the title: replaced \"Ä\" by \"A\""},
+                     {"list.m3u: read as GB18030"}},
+        PlaylistCase{
+            "Big5",
+            "#EXTM3U\n#EXTINF:-1 group-title=\"\xB4\xE4\xBF"
+            "D\xA5x\",\xBB"
+            "B\xBB"
+            "A\xA5x \xB0\xAA\xB2M\nhttp://h/1.m3u8\n#EXTINF:-1 group-title=\"\xB4\xE4\xBF"
+            "D\xA5x\",\xA5x\xB5\xF8\xB7s\xBB"
+            "D\nhttp://h/2.m3u8\n#EXTINF:-1 group-title=\"\xB9q\xBCv\",\xB5\xD8\xB5\xF8\xB9q\xBCv\xA5x\n"
+            "http://h/3.m3u8\n",
+            "",
+            0,
+            {kCjkTitles[0], kCjkTitles[1], kCjkTitles[2]},
+            {},
+            {"list.m3u: read as BIG5"}},
+        PlaylistCase{
+            "Windows1252AddressKeepsItsBytes",
+            "#EXTM3U\n#EXTINF:-1 group-title=\"M\xFAsica\",Canal M\xFAsica Caf\xE9\n"
+            "http://h/m\xFAsica.m3u8\n#EXTINF:-1 group-title=\"Noticias\",T\xE9l\xE9\nhttp://h/tele.m3u8\n",
+            "",
+            0,
+            {"3|Canal Música Café|http://h/m%FAsica.m3u8", "3|Télé|http://h/tele.m3u8"},
+            {},
+            {"list.m3u: read as WINDOWS-1252"}},
+        PlaylistCase{"Utf16WithByteOrderMark",
+                     std::string("\xFF\xFE\x23\x00\x45\x00\x58\x00\x54\x00\x49\x00\x4E\x00\x46\x00\x3A\x00"
+                                 "\x2D\x00\x31\x00\x2C\x00\x2D\x4E\x87\x65\x0A\x00\x68\x00\x74\x00\x74\x00"
+                                 "\x70\x00\x3A\x00\x2F\x00\x2F\x00\x68\x00\x2F\x00\x31\x00\x0A\x00",
+                                 52),
+                     "",
+                     0,
+                     {"3|中文|http://h/1"},
+                     {},
+                     {"list.m3u: read as UTF-16LE"}},
+        PlaylistCase{"EncodingGivenByTheUser",
+                     "#EXTM3U\n#EXTINF:-1,Caf\xE9\nhttp://h/1\n",
+                     "--encoding ISO-8859-15",
+                     0,
+                     {"3|Café|http://h/1"},
+                     {},
+                     {"list.m3u: read as ISO-8859-15"}},
+        PlaylistCase{"UnknownEncoding",
+                     "#EXTM3U\n",
+                     "--encoding NO-SUCH-CODE",
+                     2,
+                     {},
+                     {"unknown encoding \"NO-SUCH-CODE\""}}),
+    [](const testing::TestParamInfo<PlaylistCase>& param) { return std::string(param.param.name); });
+
+class RelativeAddresses : public test::ToolTest {};
+
+TEST_F(RelativeAddresses, AreResolvedAgainstThePlaylistsFolder) {
+    std::filesystem::create_directory(dir_ / "lists");
+    const auto playlist = Write("lists/local.m3u",
+                                "#EXTM3U\n#EXTINF:-1,A\n./video/a b.mp4\n#EXTINF:-1,B\n../b.ts\n"
+                                "#EXTINF:-1,C\nhttp://h/c\n");
+    const auto out = dir_ / "DEZUV.dll";
+    const ToolRun run = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(out));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string folder = std::filesystem::canonical(dir_).string();
+    EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|A|file://" + folder + "/lists/video/a%20b.mp4",
+                                                       "3|B|file://" + folder + "/b.ts", "3|C|http://h/c"}));
+}
+
+class LargePlaylist : public test::ToolTest {};
+
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMORA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMORA_SANITIZED 1
+#endif
+#endif
+
+TEST_F(LargePlaylist, StaysUnderTwiceItsSizeAndWarnsInMeasure) {
+#ifdef LUMORA_SANITIZED
+    GTEST_SKIP() << "the sanitizer's own memory would be measured, and slowly";
+#endif
+    std::string playlist = "#EXTM3U\n";
+    for (int i = 0; playlist.size() < 24u << 20; ++i) {
+        const std::string n = std::to_string(i);
+        playlist += "#EXTINF:-1 tvg-id=\"chan" + n + ".example\" tvg-logo=\"https://logos.example/path/" + n +
+                    ".png\" group-title=\"News\",Channel " + n + " 频道\nhttps://cdn.example.com/live/" + n +
+                    "/index.m3u8?token=abcdef" + n + "\n====junk " + n + "====\n";
+    }
+    const auto file = Write("big.m3u", playlist);
+    const auto out = dir_ / "DEZUV.dll";
+    const auto errors = dir_ / "errors.txt";
+    // The tool's own peak, from the kernel's account of that one child.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (std::freopen(errors.c_str(), "w", stderr) == nullptr ||
+            std::freopen("/dev/null", "w", stdout) == nullptr)
+            ::_exit(127);
+        ::execl(LUMORA_CATALOGUE_TOOL, LUMORA_CATALOGUE_TOOL, "import-m3u", file.c_str(), "-o", out.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(errors).substr(0, 2000);
+    const double peak = static_cast<double>(usage.ru_maxrss) * 1024;  // kilobytes on Linux
+    EXPECT_LT(peak, 2.0 * static_cast<double>(playlist.size()))
+        << "peak " << peak / (1 << 20) << " MB for " << playlist.size() / (1 << 20) << " MB";
+    // Two kinds of warning (junk lines, no room), twenty of each printed.
+    EXPECT_LT(ReadFile(errors).size(), 8000u);
+}
+
+class PlaylistByAddress : public test::ToolTest {
+  protected:
+    test::LocalServer server_;
+};
+
+TEST_F(PlaylistByAddress, FetchesFollowsRedirectsAndNamesTheFailure) {
+    // The gzip form of "#EXTM3U\n#EXTINF:-1,Z\nhttp://h/z\n", as a server would send it.
+    const std::string gzipped(
+        "\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\xFF\x53\x76\x8D\x08\xF1\x35\x0E\xE5\x52\x06\xD2\x9E\x7E"
+        "\x6E\x56\xBA\x86\x3A\x51\x5C\x19\x25\x25\x05\x56\xFA\xFA\x19\xFA\x55\x5C\x00\xC8\x36\x67\xEA"
+        "\x20\x00\x00\x00",
+        50);
+    server_.SetPlaylist("#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n#EXTINF:-1,Rel\nstreams/r.m3u8\n", gzipped);
+    const auto out = dir_ / "DEZUV.dll";
+    struct Case {
+        std::string path;
+        std::string failure;  // empty: imports
+    };
+    const Case cases[] = {
+        {"/list/tv.m3u", ""},
+        {"/moved/4/list/tv.m3u", ""},
+        {"/moved/5/list/tv.m3u", "more than 5 redirects"},
+        {"/missing.m3u", "HTTP 404"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::filesystem::remove(out);
+        const ToolRun run = Tool("import-m3u " + Quoted(server_.Url(c.path)) + " -o " + Quoted(out));
+        if (!c.failure.empty()) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.err.find(server_.Url(c.path) + ": " + c.failure), std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        ASSERT_EQ(run.status, 0) << run.err;
+        // A relative address is relative to where the playlist came from in the end.
+        EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|A|http://h/a",
+                                                           "3|Rel|" + server_.Url("/list/streams/r.m3u8")}));
+    }
+    const ToolRun refused = Tool("import-m3u http://127.0.0.1:9/list.m3u -o " + Quoted(out));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("http://127.0.0.1:9/list.m3u: connection refused"), std::string::npos)
+        << refused.err;
+
+    const ToolRun compressed =
+        Tool("import-m3u " + Quoted(server_.Url("/list.m3u.gz")) + " -o " + Quoted(out));
+    ASSERT_EQ(compressed.status, 0) << compressed.err;
+    EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|Z|http://h/z"}));
+}
+
+}  // namespace
+}  // namespace lumora
