@@ -8,12 +8,15 @@
 
 #include "catalogue/browse.h"
 #include "catalogue/catalogue.h"
+#include "catalogue/search.h"
 #include "menus/menus.h"
 #include "platform/backend.h"
 #include "ticker/ticker.h"
 #include "window/boss_key.h"
 #include "window/display_mode.h"
 #include "window/frm_main.h"
+#include "window/keyboard.h"
+#include "window/search_field.h"
 
 namespace lumora {
 
@@ -58,6 +61,9 @@ struct Program {
     TickerState ticker;
     BossKey bossKey;
     MenuOwner menus;
+    KeyboardState keys;
+    CatalogueSearch search;
+    SearchFieldState searchField;
     ProductLinks links;
     bool unloaded = false;
 

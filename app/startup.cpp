@@ -35,6 +35,7 @@ void WireMainWindow(Program& p) {
     WireNavigation(p);
     WirePlayback(p);
     WireTicker(p);
+    WireKeyboard(p);
     p.main().form.Unload = [&p] { UnloadFrmMain(p); };
 }
 

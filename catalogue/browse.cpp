@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "window/frm_main.h"
+#include "window/search_field.h"
 
 namespace lumora {
 
@@ -28,7 +29,12 @@ std::int16_t Wrap16(std::int32_t value) {
 }
 
 // Rows between firstRow and the start of the next category: what is left to show from this page on.
+// Over search results: the results from this page on.
 std::int16_t RowsLeft(const Program& p) {
+    if (p.browse.searching) {
+        return Wrap16(static_cast<std::int32_t>(p.browse.searchRows.size()) -
+                      kChannelLabels * p.browse.currentPage);
+    }
     const auto& starts = p.catalogue.CategoryStart;
     return Wrap16(starts[p.browse.currentCategory + 1] - p.browse.firstRow);
 }
@@ -67,16 +73,56 @@ void ShowPage(Program& p) {
     const std::int16_t count = RowsLeft(p);
     const int filled = count > kChannelLabels ? kChannelLabels : count;
     for (int i = 0; i < filled; ++i) {
-        if (const CatalogueRow* row = RowAt(p, b.firstRow + i)) m.lblUrl[i]->SetCaption(row->title);
+        if (const CatalogueRow* row = RowAt(p, RowOfLabel(p, i))) m.lblUrl[i]->SetCaption(row->title);
     }
 
     // An untitled row keeps its slot: the grid shows a gap there.
     for (platform::Label* label : m.lblUrl) label->SetVisible(!label->Caption().empty());
+
+    // A new page puts the keyboard cursor on its first channel.
+    b.cursor = 0;
+    for (int i = 0; i < kChannelLabels; ++i) {
+        if (m.lblUrl[i]->Visible()) {
+            b.cursor = static_cast<std::int16_t>(i);
+            break;
+        }
+    }
+}
+
+void ShowPageAt(Program& p, std::int16_t page) {
+    FrmMain& m = p.main();
+    p.browse.currentPage = page;
+    ShowPage(p);
+    m.cmdUp->SetEnabled(page > 0);
+    m.cmdNext->SetEnabled(RowsLeft(p) > kChannelLabels);
+}
+
+int RowOfLabel(const Program& p, int index) {
+    const BrowseState& b = p.browse;
+    if (b.searching) {
+        const std::int32_t at = kChannelLabels * b.currentPage + index;
+        if (at < 0 || at >= static_cast<std::int32_t>(b.searchRows.size())) return -1;
+        return b.searchRows[static_cast<std::size_t>(at)];
+    }
+    // Formed modulo 2^16 like the rest of the browsing arithmetic.
+    const std::int16_t row =
+        Wrap16(p.catalogue.CategoryStart[b.currentCategory] + index + 21 * b.currentPage);
+    return row < 0 || row >= kCatalogueRows ? -1 : row;
+}
+
+int CategoryOfRow(const Program& p, int row) {
+    const auto& starts = p.catalogue.CategoryStart;
+    for (int c = 0; c <= kLastCategory; ++c) {
+        if (c > 0 && starts[c] == 0) continue;  // not in the catalogue
+        if (starts[c] <= row && row < starts[c + 1]) return c;
+    }
+    return -1;
 }
 
 void CategoryClick(Program& p, int index) {
     if (index >= 0 && index <= kLastCategory) {
         FrmMain& m = p.main();
+        EndSearch(p);
         p.browse.currentPage = 0;
         p.browse.currentCategory = static_cast<std::int16_t>(index);
         ShowPage(p);
@@ -137,7 +183,10 @@ void HoverTick(Program& p) {
     const platform::Rgb normal = TitleColour(p);
     for (int i = 0; i < kChannelLabels; ++i) {
         const platform::Point mouse = p.backend.ScreenToClient(m.form, p.backend.CursorPos());
-        m.lblUrl[i]->SetForeColor(PointInRect(mouse, p.browse.LabelRect[i]) ? colours::Black : normal);
+        // The keyboard cursor takes the hover colour too.
+        const bool underCursor = p.browse.cursorShown && p.browse.cursor == i;
+        m.lblUrl[i]->SetForeColor(PointInRect(mouse, p.browse.LabelRect[i]) || underCursor ? colours::Black
+                                                                                           : normal);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -22,12 +23,29 @@ struct BrowseState {
     std::int16_t pressedLeft = 0;
     std::int16_t pressedTop = 0;
     std::array<LabelRectEntry, 21> LabelRect{};
+
+    // The keyboard cursor: a channel label, drawn in the hover colour once a key moved it.
+    std::int16_t cursor = 0;
+    bool cursorShown = false;
+    // While a search is shown, the grid pages over its results instead of a category.
+    bool searching = false;
+    std::vector<std::int16_t> searchRows;
+    // The channel opened last, for zapping through its category; -1 before the first.
+    std::int16_t lastRow = -1;
+    std::int16_t lastCategory = -1;
 };
 
 // Load step: the hover rectangles from the channel labels' places.
 void TakeLabelRects(Program& program);
 
 void ShowPage(Program& program);
+// Shows page `page` of what the grid shows (a category or the search results) with the page labels
+// enabled to match, as the page labels' clicks leave them.
+void ShowPageAt(Program& program, std::int16_t page);
+// The catalogue row behind channel label `index`, as a click on it would open it; -1 for none.
+int RowOfLabel(const Program& program, int index);
+// The category whose rows hold `row`, or -1.
+int CategoryOfRow(const Program& program, int row);
 void CategoryClick(Program& program, int index);      // lblCaption(index) Click
 void CategoryMouseDown(Program& program, int index);  // lblCaption(index) MouseDown, any button
 void CmdNextClick(Program& program);

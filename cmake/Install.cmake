@@ -29,6 +29,10 @@ if(TARGET lumora)
   install(FILES ${PROJECT_BINARY_DIR}/${LUMORA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 endif()
 install(TARGETS lumora-catalogue RUNTIME DESTINATION bin)
+# The pinyin initials of the title search are derived from an MIT-licensed dictionary: its notice.
+if(EXISTS "${LUMORA_PINYIN_NOTICE}")
+  install(FILES ${LUMORA_PINYIN_NOTICE} DESTINATION share/doc/lumora RENAME copyright-pinyin-initials)
+endif()
 install(TARGETS lumora-stream-probe RUNTIME DESTINATION ${LUMORA_PROGRAM_DIR})  # found there by lumora-catalogue
 
 # The .deb: `cpack -G DEB` in the build folder (scripts/test.sh does).

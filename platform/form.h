@@ -94,6 +94,9 @@ class Form {
     void SetMinimumSize(std::int32_t width, std::int32_t height);
 
     std::function<void()> Resize;
+    // Keys pressed while the window itself has the keyboard focus.
+    KeyHandler KeyDown;
+    bool RaiseKeyDown(std::int16_t keyCode, std::int16_t shift) { return KeyDown && KeyDown(keyCode, shift); }
     // The window is being closed (the close command or the window system's own close).
     std::function<void()> Unload;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/ui.h"
@@ -30,6 +31,9 @@ class MediaPlayer : public Control {
     // 0 to 100; 50 at start.
     virtual int Volume() const = 0;
     virtual void SetVolume(int volume) = 0;
+    // Sound off without losing the volume, as the player's own mute button.
+    virtual bool Muted() const = 0;
+    virtual void SetMuted(bool muted) = 0;
 
     // controls.stop and controls.play: play starts the current address again from its start.
     virtual void Stop() = 0;
@@ -39,6 +43,11 @@ class MediaPlayer : public Control {
     MouseHandler PlayerMouseDown;
     void RaisePlayerMouseDown(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y) {
         if (PlayerMouseDown) PlayerMouseDown(button, shift, x, y);
+    }
+    // The mouse wheel turned over the picture: notches away from the user are positive.
+    std::function<void(int notches)> PlayerWheel;
+    void RaisePlayerWheel(int notches) {
+        if (PlayerWheel && notches != 0) PlayerWheel(notches);
     }
 };
 

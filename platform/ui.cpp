@@ -73,6 +73,23 @@ void Control::RaiseDblClick() {
     if (enabled_ && DblClick) DblClick();
 }
 
+void TextBox::SetText(std::string v) {
+    if (v == text_) return;
+    text_ = std::move(v);
+    Changed(Prop::Text);
+}
+void TextBox::SetFocus() {
+    Changed(Prop::Focus);
+}
+void TextBox::RaiseEdited(std::string text) {
+    if (text == text_) return;
+    text_ = std::move(text);
+    if (Change) Change();
+}
+bool TextBox::RaiseKeyDown(std::int16_t keyCode, std::int16_t shift) {
+    return Visible() && Enabled() && KeyDown && KeyDown(keyCode, shift);
+}
+
 void Label::SetCaption(std::string v) {
     if (v == caption_) return;
     caption_ = std::move(v);

@@ -24,7 +24,16 @@ struct Rgb {
 inline constexpr Rgb kSystemWindowColour{255, 255, 255};
 inline constexpr Rgb kSystemButtonTextColour{0, 0, 0};
 
-enum class ControlKind : std::uint8_t { Label, Image, Shape, Line, PictureBox, MediaPlayer, WebBrowser };
+enum class ControlKind : std::uint8_t {
+    Label,
+    Image,
+    Shape,
+    Line,
+    PictureBox,
+    MediaPlayer,
+    WebBrowser,
+    TextBox
+};
 enum class Align : std::uint8_t { Left, Right, Centre };
 
 // Pictures the program draws itself (artwork lives in the backend).
@@ -46,6 +55,8 @@ enum class Prop : std::uint8_t {
     Fill,
     Border,
     Points,
+    Text,   // a text box's text, set by the program
+    Focus,  // the program asks for the keyboard focus
 };
 
 // Mouse button codes as the events report them.
@@ -64,6 +75,9 @@ class ControlObserver {
 
 using MouseHandler =
     std::function<void(std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y)>;
+// A key press: the key code (platform/keys.h) and the shift state. True when the handler used
+// the key; a key nobody used goes on to what would have had it otherwise (a text box's editing).
+using KeyHandler = std::function<bool(std::int16_t keyCode, std::int16_t shift)>;
 
 class Control {
   public:
@@ -215,6 +229,29 @@ class Line : public Control {
 };
 
 // A borderless box that holds other controls; their positions are relative to it.
+// A one-line text field the user types into.
+class TextBox : public Control {
+  public:
+    TextBox(std::string name, int index = -1) : Control(ControlKind::TextBox, std::move(name), index) {}
+    const std::string& Text() const { return text_; }
+    // Changes the text without raising Change.
+    void SetText(std::string v);
+    // Gives the field the keyboard focus.
+    void SetFocus();
+
+    // The user changed the text.
+    std::function<void()> Change;
+    // Keys pressed while the field has the focus, before the field edits with them.
+    KeyHandler KeyDown;
+
+    // Raised by a backend.
+    void RaiseEdited(std::string text);
+    bool RaiseKeyDown(std::int16_t keyCode, std::int16_t shift);
+
+  private:
+    std::string text_;
+};
+
 class PictureBox : public Control {
   public:
     PictureBox(std::string name, int index = -1) : Control(ControlKind::PictureBox, std::move(name), index) {}

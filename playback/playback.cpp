@@ -9,6 +9,7 @@
 
 #include "app/program.h"
 #include "window/frm_main.h"
+#include "window/keyboard.h"
 
 namespace lumora {
 
@@ -19,16 +20,21 @@ constexpr std::int32_t kLastRow = kCatalogueRows - 1;
 }  // namespace
 
 void OpenChannel(Program& p, int labelIndex) {
-    const BrowseState& b = p.browse;
-    // Formed modulo 2^16 like the rest of the browsing arithmetic; a row outside the
-    // table (only reachable through untitled labels made visible by a mode switch)
-    // opens nothing, not even a new title.
-    const auto row = static_cast<std::int16_t>(p.catalogue.CategoryStart[b.currentCategory] + labelIndex +
-                                               21 * b.currentPage);
+    // A row outside the table (only reachable through untitled labels made visible by a
+    // mode switch) opens nothing, not even a new title.
+    const int row = RowOfLabel(p, labelIndex);
     if (row < 0 || row > kLastRow) return;
+    const int category = p.browse.searching ? CategoryOfRow(p, row) : p.browse.currentCategory;
+    OpenRow(p, row, category);
+}
 
+void OpenRow(Program& p, int row, int category) {
+    if (row < 0 || row > kLastRow) return;
+    p.browse.lastRow = static_cast<std::int16_t>(row);
+    p.browse.lastCategory = static_cast<std::int16_t>(category);
     const CatalogueRow& entry = p.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)];
     p.main().lblMove->SetCaption("Lumora  " + entry.title);
+    ChannelOpened(p);
     if (entry.kind == "M") {
         PlayStream(p, entry.address);
     } else if (entry.kind == "F") {

@@ -9,6 +9,8 @@ namespace lumora {
 struct Program;
 
 void OpenChannel(Program& program, int labelIndex);  // lblUrl(i) Click
+// Opens catalogue row `row` as a click on its label does, remembering it and its category for zapping.
+void OpenRow(Program& program, int row, int category);
 void PlayStream(Program& program, const std::string& address);
 void ShowWebPage(Program& program, const std::string& address);
 void LblFullClick(Program& program);

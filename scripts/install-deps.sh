@@ -15,6 +15,7 @@ RUNTIME_BUILD=(
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     fontconfig fonts-wqy-microhei xdg-utils
     libcurl4-openssl-dev libuchardet-dev libidn2-dev
+    golang-github-mozillazg-go-pinyin-dev
 )
 TEST=(
     libgtest-dev libgmock-dev

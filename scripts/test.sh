@@ -187,7 +187,7 @@ installed_package_starts() {
         usr/lib/lumora/site/inform.htm usr/share/applications/org.lumora.Lumora.desktop \
         usr/share/icons/hicolor/16x16/apps/org.lumora.Lumora.png usr/share/icons/hicolor/48x48/apps/org.lumora.Lumora.png \
         usr/share/icons/hicolor/256x256/apps/org.lumora.Lumora.png usr/share/icons/hicolor/scalable/apps/org.lumora.Lumora.svg \
-        usr/share/metainfo/org.lumora.Lumora.metainfo.xml; do
+        usr/share/metainfo/org.lumora.Lumora.metainfo.xml usr/share/doc/lumora/copyright-pinyin-initials; do
         [[ -e $root/$file ]] || { echo "package: $file is missing"; missing=1; }
     done
     desktop-file-validate "$root/usr/share/applications/org.lumora.Lumora.desktop" &&

@@ -12,6 +12,7 @@
 #include "menus/menus.h"
 #include "platform/user32.h"
 #include "window/layout.h"
+#include "window/search_field.h"
 
 namespace lumora {
 
@@ -66,6 +67,8 @@ void SetSwitchPresentation(Program& p, platform::Image& releasedPicture, const c
 }
 
 void LeaveFull(Program& p) {
+    // The search belongs to the full window's grid: it ends with the grid as it was.
+    CloseSearch(p);
     FrmMain& m = p.main();
     platform::Form& form = m.form;
     DisplayModeState& mode = p.mode;

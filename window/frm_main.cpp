@@ -218,6 +218,11 @@ std::unique_ptr<FrmMain> CreateFrmMain(platform::Backend& backend) {
     CreatePictureStores(*m);
     CreateTickerArea(*m);
 
+    // The search field lies above the ticker strip; it shows only while a search is open.
+    auto& search = f.Add<platform::TextBox>("txtSearch");
+    search.SetVisible(false);
+    m->txtSearch = &search;
+
     auto player = backend.CreateMediaPlayer(f, "MediaPlayer");
     player->Move(270, 1380, 2400, 2475);
     player->SetVisible(false);

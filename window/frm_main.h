@@ -56,6 +56,7 @@ struct FrmMain {
     platform::Label* lblShow = nullptr;
     platform::PictureBox* picXS2 = nullptr;
     platform::Line* Line2 = nullptr;
+    platform::TextBox* txtSearch = nullptr;
 
     platform::Image* imgSwitchOn = nullptr;
     platform::Image* imgSwitchDown = nullptr;

@@ -220,6 +220,27 @@ void HeadlessBackend::ClickControl(Control& control, std::int16_t button) {
     if (button == kLeftButton) control.RaiseClick();
 }
 
+TextBox* HeadlessBackend::FocusedTextBox() const {
+    return focused_ && focused_->Visible() ? focused_ : nullptr;
+}
+
+bool HeadlessBackend::PressKey(Form& form, std::int16_t keyCode, std::int16_t shift) {
+    if (TextBox* box = FocusedTextBox()) return box->RaiseKeyDown(keyCode, shift);
+    return form.RaiseKeyDown(keyCode, shift);
+}
+
+bool HeadlessBackend::Type(const std::string& utf8) {
+    TextBox* box = FocusedTextBox();
+    if (!box) return false;
+    for (std::size_t at = 0; at < utf8.size();) {
+        std::size_t next = at + 1;
+        while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+        box->RaiseEdited(box->Text() + utf8.substr(at, next - at));
+        at = next;
+    }
+    return true;
+}
+
 void HeadlessBackend::DoubleClickControl(Control& control) {
     ClickControl(control);
     control.RaiseDblClick();
@@ -229,6 +250,13 @@ void HeadlessBackend::DoubleClickControl(Control& control) {
 void HeadlessBackend::ControlChanged(Control& control, Prop what) {
     std::string entry = Describe(control) + ".";
     switch (what) {
+        case Prop::Focus:
+            focused_ = control.kind() == ControlKind::TextBox ? static_cast<TextBox*>(&control) : nullptr;
+            entry += "Focus";
+            break;
+        case Prop::Text:
+            entry += "Text=" + static_cast<TextBox&>(control).Text();
+            break;
         case Prop::Visible:
             entry += "Visible=" + Flag(control.Visible());
             break;

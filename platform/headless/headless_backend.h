@@ -27,6 +27,8 @@ class HeadlessPlayer : public MediaPlayer {
     void SetUiMode(const std::string& mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
+    bool Muted() const override { return muted_; }
+    void SetMuted(bool muted) override { muted_ = muted; }
     void Stop() override;
     void Play() override;
 
@@ -46,6 +48,7 @@ class HeadlessPlayer : public MediaPlayer {
     bool fullScreen_ = false;
     std::string uiMode_ = "full";
     int volume_ = 50;
+    bool muted_ = false;
 };
 
 class HeadlessBrowser : public WebBrowser {
@@ -101,6 +104,12 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey);
     // A mouse press, release and (left button) click on a control, as the toolkit raises them.
     static void ClickControl(Control& control, std::int16_t button = kLeftButton);
+    // A key press where the keyboard focus is: the text box the program focused while it is
+    // shown, otherwise the form.
+    bool PressKey(Form& form, std::int16_t keyCode, std::int16_t shift = 0);
+    // Types text at the end of the focused text box, one character at a time; false without one.
+    bool Type(const std::string& utf8);
+    TextBox* FocusedTextBox() const;
     // A left double-click as the toolkit raises it: a click, then DblClick and a second release.
     static void DoubleClickControl(Control& control);
 
@@ -143,6 +152,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void FormCaptionChanged(Form&) override;
     void TimerChanged(Timer& timer) override;
 
+    TextBox* focused_ = nullptr;
     std::deque<std::function<void()>> queue_;
     std::int64_t now_ = 0;
     std::map<Timer*, std::int64_t> due_;

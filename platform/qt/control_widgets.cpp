@@ -14,6 +14,7 @@
 
 #include "platform/qt/artwork.h"
 #include "platform/qt/screen_units.h"
+#include "platform/qt/text_box.h"
 #include "platform/user32.h"
 
 namespace platform::qt {
@@ -286,6 +287,8 @@ ControlWidget* NewControlWidget(Control& control, QWidget* parent) {
             return new LineWidget(static_cast<Line&>(control), parent);
         case ControlKind::PictureBox:
             return new PictureBoxWidget(static_cast<PictureBox&>(control), parent);
+        case ControlKind::TextBox:
+            return new TextBoxWidget(static_cast<TextBox&>(control), parent);
         case ControlKind::MediaPlayer:
         case ControlKind::WebBrowser:
             break;

@@ -1,5 +1,6 @@
 #include "platform/qt/form_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QPainter>
@@ -47,6 +48,8 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr, Qt::Window | Qt::Frameless
 
     CreateControlWidgets();
     CreateTimers();
+    // Sees the key presses of every widget and embedded window before they do.
+    qApp->installEventFilter(this);
     form.SetObserver(this);
     form.SetTextMeasurer([](const Label& label) {
         const QFontMetrics metrics(ToQFont(label.Font()));

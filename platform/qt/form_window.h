@@ -11,7 +11,9 @@
 #include "platform/form.h"
 #include "platform/ui.h"
 
+class QKeyEvent;
 class QTimer;
+class QWheelEvent;
 
 namespace platform::qt {
 
@@ -38,7 +40,13 @@ class FormWindow final : public QWidget,
     // Width of the sizing border a WS_THICKFRAME window shows, in pixels.
     static constexpr int kSizingBorder = 4;
 
+    // The program's key code and shift state of a key event; code 0 for a key it has no code for.
+    static std::int16_t KeyCodeOf(const QKeyEvent& event);
+    static std::int16_t KeyShiftOf(const QKeyEvent& event);
+
   protected:
+    // Routes the keys of this window's widgets to the program, and the wheel over the picture.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -55,6 +63,14 @@ class FormWindow final : public QWidget,
     void FormCaptionChanged(Form&) override;
     void ControlChanged(Control& control, Prop what) override;
     void TimerChanged(Timer& timer) override;
+
+    bool RouteKey(QObject* watched, QKeyEvent& event);
+    void TakeKeysBackOnClick(QObject* watched);
+    void KeepKeysFromUnclickedPage(QObject* watched, Qt::FocusReason reason);
+    void TakeKeysBack();
+    bool RouteWheel(QObject* watched, QWheelEvent& event);
+    bool OwnsObject(QObject* object) const;
+    QWidget* HostOf(ControlKind kind) const;
 
     void CreateControlWidgets();
     void CreateTimers();
@@ -78,6 +94,8 @@ class FormWindow final : public QWidget,
     bool shownOnce_ = false;
     bool sizingBorder_ = false;
     bool keepAbove_ = false;
+    // The user clicked into the web page: it keeps the keys until Esc or a click elsewhere.
+    bool pageHasKeys_ = false;
 };
 
 }  // namespace platform::qt

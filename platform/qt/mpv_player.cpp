@@ -198,6 +198,8 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     void SetUiMode(const std::string& mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
+    bool Muted() const override { return muted_; }
+    void SetMuted(bool muted) override;
     void Stop() override;
     void Play() override;
 
@@ -260,6 +262,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted {
     std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
     std::string uiMode_ = "full";
     int volume_ = kVolumeAtStart;
+    bool muted_ = false;
     bool fullScreen_ = false;
     bool rendererReported_ = false;
 
@@ -431,7 +434,6 @@ void MpvPlayer::ToggleFullScreenByUser() {
 
 void MpvPlayer::SetVolume(int volume) {
     volume = std::clamp(volume, 0, 100);
-    Trace("volume " + std::to_string(volume));
     if (PlayerView* view = view_.data()) {
         const QSignalBlocker quiet(view->volumeSlider);
         view->volumeSlider->setValue(volume);
@@ -441,12 +443,23 @@ void MpvPlayer::SetVolume(int volume) {
 
 void MpvPlayer::ApplyVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
+    Trace("volume " + std::to_string(volume_));
     double value = MpvVolume(volume_);
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
 }
 
+void MpvPlayer::SetMuted(bool muted) {
+    if (PlayerView* view = view_.data()) {
+        const QSignalBlocker quiet(view->muteButton);
+        view->muteButton->setChecked(muted);
+    }
+    ApplyMute(muted);
+}
+
 void MpvPlayer::ApplyMute(bool muted) {
+    muted_ = muted;
     int flag = muted ? 1 : 0;
+    Trace(muted ? "mute on" : "mute off");
     if (mpv_) mpv_set_property_async(mpv_.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
     if (PlayerView* view = view_.data()) view->ShowMuted(muted);
 }

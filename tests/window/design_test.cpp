@@ -193,9 +193,9 @@ TEST_F(Design, ShapesPicturesAndBoxes) {
     EXPECT_EQ(m->imgSwitchOnBak->Picture(), platform::Picture::SwitchOnBak);
     EXPECT_EQ(m->imgSwitchDownBak->Picture(), platform::Picture::SwitchDownBak);
 
-    // Shown at design: everything but the player and the four picture stores.
-    const std::set<std::string> hidden = {"MediaPlayer", "imgSwitchOn", "imgSwitchDown", "imgSwitchOnBak",
-                                          "imgSwitchDownBak"};
+    // Shown at design: everything but the player, the four picture stores and the search field.
+    const std::set<std::string> hidden = {"MediaPlayer",    "imgSwitchOn",      "imgSwitchDown",
+                                          "imgSwitchOnBak", "imgSwitchDownBak", "txtSearch"};
     // The hand over exactly the clickable labels.
     const std::set<std::string> hand = {"lblCaption", "lblUrl", "cmdUp", "cmdNext", "lblFull", "lblXS"};
     for (const auto& c : m->form.Controls()) {

@@ -1,0 +1,71 @@
+// The main window's keys: moving a cursor over the channel grid, paging,
+// categories, the player, zapping and the search field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace lumora {
+
+struct Program;
+
+enum class KeyCommand : std::uint8_t {
+    None,
+    Left,
+    Right,
+    Up,
+    Down,
+    Open,
+    PageUp,
+    PageDown,
+    NextCategory,
+    PreviousCategory,
+    StopOrPlay,
+    Mute,
+    VolumeUp,
+    VolumeDown,
+    FullScreen,
+    ZapPrevious,
+    ZapNext,
+    Search,
+    CloseSearch,
+};
+
+// Where the key was pressed: the window itself, or the search field (which keeps the keys
+// that edit text).
+enum class KeyPlace : std::uint8_t { Window, SearchField };
+
+KeyCommand MapKey(KeyPlace place, std::int16_t keyCode, std::int16_t shift);
+
+// One step of the cursor over a page of 21 labels (7 to a row), passing over hidden ones.
+// A step off the page turns it (pageStep -1 or +1, when that page exists); `index` is then
+// the label wanted on the new page, to be settled with SettleCursor once it shows.
+struct CursorStep {
+    int pageStep = 0;
+    int index = 0;
+};
+using ShownLabels = std::array<bool, 21>;
+CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction, bool hasPrevious,
+                      bool hasNext);
+// The shown label nearest `wanted`, looking back first; `wanted` itself when none is shown.
+int SettleCursor(const ShownLabels& shown, int wanted);
+
+// State of the player keys: whether Space stopped the player.
+struct KeyboardState {
+    bool playerStopped = false;
+};
+
+// A channel just opened: the player plays again.
+void ChannelOpened(Program& program);
+
+// Handles a key; true when it was used.
+bool HandleKey(Program& program, KeyPlace place, std::int16_t keyCode, std::int16_t shift);
+// The mouse wheel over the picture.
+void PlayerWheel(Program& program, int notches);
+// Ctrl+Up / Ctrl+Down: the previous or next titled channel of the last opened one's category.
+void Zap(Program& program, int direction);
+
+// Connects the window's keys and the player's wheel.
+void WireKeyboard(Program& program);
+
+}  // namespace lumora
