@@ -60,6 +60,11 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         volume_ = volume;
         if (real_) real_->SetVolume(volume);
     }
+    bool Muted() const override { return real_ ? real_->Muted() : muted_; }
+    void SetMuted(bool muted) override {
+        muted_ = muted;
+        if (real_) real_->SetMuted(muted);
+    }
     void Stop() override {
         if (real_) real_->Stop();
     }
@@ -96,9 +101,11 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         hosted_ = hosted;
         real_->PlayerMouseDown = [this](std::int16_t button, std::int16_t shift, std::int32_t x,
                                         std::int32_t y) { RaisePlayerMouseDown(button, shift, x, y); };
+        real_->PlayerWheel = [this](int notches) { RaisePlayerWheel(notches); };
         frame->layout()->addWidget(hosted->HostWidget());
         // What the program set in the meantime, in the order it would have reached the player.
         if (volume_ != real_->Volume()) real_->SetVolume(volume_);
+        if (muted_ != real_->Muted()) real_->SetMuted(muted_);
         if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);
         if (!url_.empty()) real_->SetURL(url_);
     }
@@ -113,6 +120,7 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     std::string url_;
     std::string uiMode_ = "full";
     int volume_ = 50;
+    bool muted_ = false;
 };
 
 }  // namespace

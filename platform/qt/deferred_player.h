@@ -1,5 +1,5 @@
 // The media player control as the program sees it from the start: a black frame that keeps
-// the address, the volume and the control-bar mode it is given, until the player's library
+// the address, the volume, the mute and the control-bar mode it is given, until the player's library
 // (libmpv and FFmpeg, kMediaPlayerPluginFile) has been loaded after the window showed; from
 // then on every call goes to the real player.
 #pragma once
