@@ -156,6 +156,7 @@ class Soak:
         self.log = harness.ServerLog()
         self.random = random.Random(seed)
         self.last_click = None  # (channel label, when)
+        self.last_tools_click = None  # when the tools picture was last clicked
         self.answers = []  # (what, seconds from the click to the answer)
         self.outcomes = {}  # channel kind -> what the player said last
         self.main = self.wait_main(MAIN_WINDOW_SIZE, 30)
@@ -268,6 +269,11 @@ class Soak:
     def open_service_page(self):
         since = self.log.mark()
         before = set(harness.windows_of(self.program.pid))
+        # A second press on the tools picture within the double-click time is its double-click,
+        # which opens no menu: that time passes first, as it does for the channel labels.
+        if self.last_tools_click is not None:
+            time.sleep(max(0.0, self.last_tools_click + DOUBLE_CLICK_SECONDS - time.monotonic()))
+        self.last_tools_click = time.monotonic()
         click(self.main, TOOLS)
 
         def menu():
