@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/media.h"
 #include "platform/qt/artwork.h"
@@ -21,6 +22,7 @@ namespace {
 
 // The design's window background. The form model carries no colour of its own.
 constexpr Rgb kFormBackground{0, 128, 128};
+constexpr int kShortestWakeUpMs = 20;  // a form's timers wake the program at most this often
 
 QtHosted* HostedOf(Control& control) {
     if (control.kind() != ControlKind::MediaPlayer && control.kind() != ControlKind::WebBrowser)
@@ -90,8 +92,16 @@ void FormWindow::CreateTimers() {
     for (const auto& owned : form_.Timers()) {
         Timer* timer = owned.get();
         auto* qtimer = new QTimer(this);
-        qtimer->setInterval(timer->Interval());
-        connect(qtimer, &QTimer::timeout, this, [timer] { timer->RaiseTick(); });
+        // A timer faster than the screen needs (the ticker strip's, every 10 ms, half a pixel a
+        // step) wakes the program every other time for a step that changes no pixel. Its ticks come
+        // in runs instead, every 20 ms or more, as many as fell due: the same steps at the same
+        // speed, half the wake-ups.
+        const int run =
+            std::max(1, (kShortestWakeUpMs + timer->Interval() - 1) / std::max(1, timer->Interval()));
+        qtimer->setInterval(timer->Interval() * run);
+        connect(qtimer, &QTimer::timeout, this, [timer, run] {
+            for (int i = 0; i < run; ++i) timer->RaiseTick();
+        });
         if (timer->Enabled()) qtimer->start();
         timers_[timer] = qtimer;
         timer->SetObserver(this);

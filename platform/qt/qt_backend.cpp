@@ -74,6 +74,11 @@ class QtBackend final : public Backend {
         // quarter of a core under Mesa's software renderer, against 3 % with plain pixels).
         // Pages are drawn in software by the engine anyway on machines without a GPU.
         SetForThisProgram("QT_QUICK_BACKEND", "software");
+        // Through shared memory, every repaint of the window comes back as a completion event from
+        // the X server that wakes Qt's reader thread and then the main loop: with the ticker strip
+        // stepping 50 times a second, idle CPU was 2.5 % of a core, and 1.8 to 1.9 % with the
+        // pictures sent over the connection. An animated page cost the same either way.
+        SetForThisProgram("QT_XCB_NO_MITSHM", "1");
         app_ = std::make_unique<QApplication>(argc, argv);
         // The web engine reports its set-up on every start; keep standard error for what matters.
         if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {

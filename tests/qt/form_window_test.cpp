@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -216,22 +217,34 @@ TEST_F(FormWindowTest, TimersRunWhileEnabledAndTickTheModel) {
     Realise();
     const auto timers = window->findChildren<QTimer*>();
     ASSERT_EQ(timers.size(), 2);
-    auto timerOf = [&](int interval) {
-        for (QTimer* t : timers) {
-            if (t->interval() == interval) return t;
-        }
-        return static_cast<QTimer*>(nullptr);
+    QTimer* const slowTimer = timers[0]->interval() == 500 ? timers[0] : timers[1];
+    QTimer* const fastTimer = timers[0] == slowTimer ? timers[1] : timers[0];
+    ASSERT_EQ(slowTimer->interval(), 500);
+    EXPECT_TRUE(fastTimer->isActive());
+    EXPECT_FALSE(slowTimer->isActive());
+
+    // The 10 ms timer wakes the program every 20 ms and ticks twice: the model's rate, half the
+    // wake-ups. A slower timer ticks once at its own interval.
+    EXPECT_EQ(fastTimer->interval(), 20);
+    QSignalSpy wakeUps(fastTimer, &QTimer::timeout);
+    const int before = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(wakeUps.count() >= 3, 5000);
+    EXPECT_EQ(ticks - before, 2 * wakeUps.count());
+
+    // A tick that switches its timer off is the last one, even in the middle of a run.
+    fast.Tick = [&] {
+        ++ticks;
+        fast.SetEnabled(false);
     };
-    ASSERT_NE(timerOf(10), nullptr);
-    ASSERT_NE(timerOf(500), nullptr);
-    EXPECT_TRUE(timerOf(10)->isActive());
-    EXPECT_FALSE(timerOf(500)->isActive());
-    QTRY_VERIFY_WITH_TIMEOUT(ticks > 0, 5000);
+    const int atSwitch = ticks;
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > atSwitch, 5000);
+    QTest::qWait(60);
+    EXPECT_EQ(ticks, atSwitch + 1);
+    EXPECT_FALSE(fastTimer->isActive());
 
     slow.SetEnabled(true);
-    fast.SetEnabled(false);
-    EXPECT_TRUE(timerOf(500)->isActive());
-    EXPECT_FALSE(timerOf(10)->isActive());
+    EXPECT_TRUE(slowTimer->isActive());
+    EXPECT_EQ(slowTimer->interval(), 500);
 }
 
 TEST_F(FormWindowTest, TheProgramPlacesTheWindowExactlyOnceItIsShown) {
