@@ -141,6 +141,12 @@ std::vector<std::pair<const char*, const char*>> CoreOptions() {
         {"vo", "libmpv"},
         {"keepaspect", "yes"},
         {"audio-client-name", "Lumora"},
+        // mpv's own player keeps up to 150 MiB of a stream ahead and 50 MiB already played, for
+        // seeking. Nothing here seeks, and a channel left on all day would hold both: 20 s ahead
+        // rides out a dropped connection (longer gaps are the reconnect loop's), nothing behind.
+        {"cache-secs", "20"},
+        {"demuxer-max-bytes", "32MiB"},
+        {"demuxer-max-back-bytes", "0"},
         // No sound card and no GPU under the test display; users keep both.
         {"hwdec", underTest ? "no" : "auto-safe"},
         {"ao", underTest ? "null" : ""},
