@@ -49,6 +49,7 @@
 #include "platform/qt/mpv_volume.h"
 #include "platform/qt/mpv_widgets.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/trace.h"
 
 namespace platform::qt {
 namespace {
@@ -70,14 +71,6 @@ enum ReplyId : std::uint64_t {
 constexpr std::int64_t kNoEntry = -1;
 
 // --- tracing for tests and benchmarks ------------------------------------------------------------
-
-bool TraceEnabled() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("LUMORA_PLAYER_TRACE");
-        return value && std::string_view(value) == "1";
-    }();
-    return enabled;
-}
 
 // One line per state change, with the monotonic clock so a benchmark can line it up with its own.
 void Trace(const std::string& what) {

@@ -56,11 +56,6 @@ class QtBackend final : public Backend {
         // to the system, so the program grew by about 110 MB over 150 switches. Two arenas keep
         // it to about 15 MB, at no cost to playback or zapping that we could measure.
         mallopt(M_ARENA_MAX, 2);
-        // Big blocks (pictures, packets, decoder buffers) get pages of their own that go back to the
-        // system when freed. By default the heap raises that limit to the largest block it has seen
-        // freed, after which such blocks come from the heap and leave it fragmented: playing the same
-        // channel again after a round of others took 8 to 30 MB more than the first time.
-        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
         // The global hot key and the window manager's states are X11's: in a Wayland session the
         // program runs through XWayland.
         SetForThisProgram("QT_QPA_PLATFORM", "xcb");

@@ -17,19 +17,12 @@
 #include "platform/backend.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/trace.h"
 #include "platform/qt/web_engine.h"
 
 namespace platform::qt {
 
 namespace {
-
-bool TraceEnabled() {
-    static const bool enabled = [] {
-        const char* value = std::getenv("LUMORA_PLAYER_TRACE");
-        return value && std::string_view(value) == "1";
-    }();
-    return enabled;
-}
 
 // The helper process does the browser's work; without it the view would stay empty forever.
 bool HelperProcessPresent() {
