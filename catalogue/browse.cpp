@@ -106,7 +106,7 @@ int RowOfLabel(const Program& p, int index) {
     }
     // Formed modulo 2^16 like the rest of the browsing arithmetic.
     const std::int16_t row =
-        Wrap16(p.catalogue.CategoryStart[b.currentCategory] + index + 21 * b.currentPage);
+        Wrap16(p.catalogue.CategoryStart[b.currentCategory] + index + kChannelLabels * b.currentPage);
     return row < 0 || row >= kCatalogueRows ? -1 : row;
 }
 
