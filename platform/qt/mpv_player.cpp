@@ -40,7 +40,7 @@
 
 #include "catalogue/stream_address.h"
 #include "platform/backend.h"
-#include "platform/qt/mpv_address.h"
+#include "catalogue/playable_address.h"
 #include "platform/qt/mpv_fullscreen.h"
 #include "platform/qt/mpv_osd.h"
 #include "platform/qt/mpv_reconnect.h"
@@ -529,7 +529,7 @@ void MpvPlayer::Load(bool retry) {
     loadLog_.Clear();
     // The address may carry the header fields its server wants after a "|".
     const lumora::StreamAddress stream = lumora::SplitStreamAddress(url_);
-    if (!IsPlayableAddress(stream.url)) {
+    if (!lumora::IsPlayableAddress(stream.url)) {
         Trace("refused " + stream.url);
         EndPlayback(PlayerStatus::UnsupportedAddress);
         return;

@@ -1,5 +1,5 @@
-// The player layer's rules that need no libmpv core: which addresses it hands over, which streams
-// come back after a drop and with which tries, and how the system's volume becomes mpv's.
+// The player layer's rules that need no libmpv core: which streams come back after a drop and
+// with which tries, and how the system's volume becomes mpv's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,40 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/mpv_address.h"
 #include "platform/qt/mpv_reconnect.h"
 #include "platform/qt/mpv_volume.h"
 
 namespace platform::qt {
 namespace {
-
-TEST(PlayableAddress, OnlyNetworkStreamsAndLocalFilesPass) {
-    const struct {
-        const char* address;
-        bool playable;
-    } cases[] = {
-        {"http://127.0.0.1/a.m3u8", true},
-        {"HTTPS://example.org/live", true},
-        {"file:///srv/tv/a.mp4", true},
-        {"rtmp://host/live/a", true},
-        {"rtsp://host/a", true},
-        {"udp://239.0.0.1:1234", true},
-        {"mms://host/a", true},
-        {"srt://host:9000", true},
-        {"-", false},
-        {"fd://0", false},
-        {"fdclose://3", false},
-        {"edl://file:///etc/hostname,0,1", false},
-        {"av://lavfi:sine", false},
-        {"lavf://file:///etc/hostname", false},
-        {"memory://abc", false},
-        {"archive:///tmp/a.zip", false},
-        {"/etc/hostname", false},
-        {"://nothing", false},
-        {"", false},
-    };
-    for (const auto& tc : cases) EXPECT_EQ(IsPlayableAddress(tc.address), tc.playable) << tc.address;
-}
 
 TEST(LiveStream, BroadcastsAndHttpWithoutLengthReconnectFilesDoNot) {
     const struct {

@@ -1,0 +1,87 @@
+#include "catalogue/playable_address.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "catalogue/stream_address.h"
+
+namespace lumora {
+namespace {
+
+constexpr std::array<std::string_view, 15> kSchemes = {
+    "http",  "https", "file", "rtmp", "rtmps", "rtmpt", "rtmpe", "rtsp",
+    "rtsps", "mms",   "mmsh", "mmst", "udp",   "rtp",   "srt",
+};
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+bool HasControlByte(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool IsUnder(const std::filesystem::path& path, std::string_view folder) {
+    const std::string text = path.string();
+    return text == folder || (text.size() > folder.size() && text.compare(0, folder.size(), folder) == 0 &&
+                              text[folder.size()] == '/');
+}
+
+// file://PATH or file://localhost/PATH, percent-decoded; a query or fragment is not part of it.
+bool IsRegularLocalFile(std::string_view rest) {
+    if (Lower(rest.substr(0, 10)) == "localhost/") rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return false;  // another host: not a local file
+    const std::string decoded = PercentDecode(rest);
+    if (HasControlByte(decoded) || decoded.find('\0') != std::string::npos) return false;
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(decoded, error);
+    if (error) return false;
+    for (std::string_view system : {"/proc", "/sys", "/dev"}) {
+        if (IsUnder(real, system)) return false;
+    }
+    struct stat info {};
+    return ::stat(real.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+AddressVerdict CheckPlayableAddress(std::string_view url) {
+    if (HasControlByte(url)) return AddressVerdict::ControlCharacter;
+    const size_t end = url.find("://");
+    if (end == std::string_view::npos || end == 0) return AddressVerdict::NoScheme;
+    const std::string scheme = Lower(url.substr(0, end));
+    if (std::find(kSchemes.begin(), kSchemes.end(), scheme) == kSchemes.end())
+        return AddressVerdict::SchemeNotAllowed;
+    if (scheme == "file" && !IsRegularLocalFile(url.substr(end + 3))) return AddressVerdict::NotRegularFile;
+    return AddressVerdict::Playable;
+}
+
+std::string_view DescribeAddressVerdict(AddressVerdict verdict) {
+    switch (verdict) {
+        case AddressVerdict::Playable:
+            return "playable";
+        case AddressVerdict::NoScheme:
+            return "not a URL with a scheme";
+        case AddressVerdict::SchemeNotAllowed:
+            return "scheme not allowed";
+        case AddressVerdict::ControlCharacter:
+            return "control character in the address";
+        case AddressVerdict::NotRegularFile:
+            return "not a regular local file";
+    }
+    return "not playable";
+}
+
+}  // namespace lumora

@@ -1,0 +1,36 @@
+// Which stream addresses may be played at all: the one rule that the player, the prober, the
+// list checker and the importer share, so none of them can let through what another refuses.
+//
+// A channel list is outside input. libmpv and FFmpeg understand addresses that reach far beyond
+// a stream: fd:// and "-" read our own inputs, av:// and lavf:// open filters (which can write
+// files) and raw sockets, edl:// and archive:// open other files. So only network streams and
+// local files pass, written as a URL with one of the schemes below; no byte of the address may
+// be a control character (FFmpeg writes an rtsp:// address into its request line as it is, so a
+// line break would start a request line of the list's choosing); and a file:// address must name
+// a regular file (a folder is opened as a playlist of the whole tree below it, and /dev, /proc
+// and /sys hold our own inputs and the machine's devices).
+#pragma once
+
+#include <string_view>
+
+namespace lumora {
+
+enum class AddressVerdict {
+    Playable,
+    NoScheme,          // not a URL: a bare path, "-", empty
+    SchemeNotAllowed,  // a scheme that is not a network stream or a local file
+    ControlCharacter,  // a byte below 0x20, or 0x7F
+    NotRegularFile,    // file:// naming a folder, a device, a pipe, something missing, or /proc, /sys, /dev
+};
+
+// `url` is the address without its header suffix (SplitStreamAddress(...).url).
+AddressVerdict CheckPlayableAddress(std::string_view url);
+
+inline bool IsPlayableAddress(std::string_view url) {
+    return CheckPlayableAddress(url) == AddressVerdict::Playable;
+}
+
+// A short English reason for the catalogue tools' messages ("scheme not allowed", ...).
+std::string_view DescribeAddressVerdict(AddressVerdict verdict);
+
+}  // namespace lumora
