@@ -7,7 +7,6 @@
 #
 # Included at the end of the root CMakeLists.txt, after every target exists.
 set(LUMORA_APP_ID org.lumora.Lumora)
-set(LUMORA_PROGRAM_DIR lib/lumora)
 set(LUMORA_RELEASE_DATE "2026-12-17" CACHE STRING "Date of this release, for the AppStream data")
 set(LUMORA_LINUX_DIR ${PROJECT_SOURCE_DIR}/data/linux)
 
@@ -46,7 +45,8 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "Lumora shows thirteen categories of internet TV channels, radio stations, pages and small games, "
        "and plays or opens them in one window. lumora-catalogue makes its channel list from M3U playlists "
        "and checks which channels are alive.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The same prefix the programs know as theirs (cmake/Settings.cmake).
+set(CPACK_PACKAGING_INSTALL_PREFIX ${LUMORA_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)

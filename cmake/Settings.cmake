@@ -77,4 +77,11 @@ endforeach()
 set(LUMORA_SITE_URL_DEFAULT_VALUE "${LUMORA_SITE_URL}")
 set(LUMORA_NOTICE_PAGE_URL_EFFECTIVE_DEFAULT "${LUMORA_NOTICE_PAGE_URL_EFFECTIVE}")
 set(LUMORA_PLAYER_DOWNLOAD_URL_EFFECTIVE_DEFAULT "${LUMORA_PLAYER_DOWNLOAD_URL_EFFECTIVE}")
+# Where the package installs the program folder (the player, its plug-ins, pages and channel list,
+# and lumora-stream-probe). A program that cannot learn its own path from the kernel (no /proc)
+# looks for its files there, never in the folder it was started from.
+set(LUMORA_INSTALL_PREFIX "/usr" CACHE PATH "Prefix the package installs to")
+set(LUMORA_PROGRAM_DIR lib/lumora)
+set(LUMORA_INSTALLED_PROGRAM_DIR "${LUMORA_INSTALL_PREFIX}/${LUMORA_PROGRAM_DIR}")
+
 set(LUMORA_TEST_SITE "http://127.0.0.1:8765" CACHE STRING "Local server of the integration tests")

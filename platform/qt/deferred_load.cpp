@@ -9,12 +9,34 @@
 #include <QTimer>
 #include <QWindow>
 #include <cstdio>
+#include <system_error>
 #include <thread>
 
 namespace platform::qt {
 
 namespace {
 constexpr int kLoadAtTheLatestMs = 3000;
+}
+
+std::filesystem::path ProgramFolderOf(const std::optional<std::filesystem::path>& executable,
+                                      const std::filesystem::path& installed) {
+    if (executable && executable->is_absolute() && executable->has_filename())
+        return executable->parent_path();
+    return installed;
+}
+
+std::filesystem::path InstalledProgramFolder() {
+    return LUMORA_INSTALLED_PROGRAM_DIR;
+}
+
+std::filesystem::path RunningProgramFolder() {
+    static const std::filesystem::path folder = [] {
+        std::error_code error;
+        std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", error);
+        return ProgramFolderOf(error ? std::nullopt : std::optional(std::move(executable)),
+                               InstalledProgramFolder());
+    }();
+    return folder;
 }
 
 FirstExposure::FirstExposure(std::function<void()> then) : then_(std::move(then)) {

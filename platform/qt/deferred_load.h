@@ -5,11 +5,24 @@
 #include <QObject>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 namespace platform::qt {
 
 // The folder beside the program that holds those libraries.
 inline constexpr const char* kPluginFolder = "plugins";
+
+// The folder the program runs from, which holds its plug-ins, pages and channel list: the folder
+// of its executable when the kernel could name that (an absolute path), otherwise the installed
+// package's program folder. Never the current folder: the plug-ins are loaded from here, and a
+// library planted wherever the user starts the program would run with it.
+std::filesystem::path ProgramFolderOf(const std::optional<std::filesystem::path>& executable,
+                                      const std::filesystem::path& installed);
+// The program folder the package installs to, compiled in.
+std::filesystem::path InstalledProgramFolder();
+// ProgramFolderOf this process, from /proc/self/exe; asked once, so that the program keeps its
+// folder when its file is replaced by an upgrade while it runs.
+std::filesystem::path RunningProgramFolder();
 
 // Calls back once, after the first exposure of any window of the program and that window's
 // first picture, or after a few seconds if no window was exposed by then.

@@ -19,6 +19,7 @@
 #include "app/startup.h"
 #include "catalogue/user_catalogue.h"
 #include "platform/qt/artwork.h"
+#include "platform/qt/deferred_load.h"
 #include "platform/qt/deferred_player.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
@@ -184,11 +185,7 @@ class QtBackend final : public Backend {
         return {screen.x - ToPixels(form.Left()), screen.y - ToPixels(form.Top())};
     }
 
-    std::filesystem::path ProgramFolder() override {
-        std::error_code error;
-        const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", error);
-        return error ? std::filesystem::current_path() : exe.parent_path();
-    }
+    std::filesystem::path ProgramFolder() override { return RunningProgramFolder(); }
 
     std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 

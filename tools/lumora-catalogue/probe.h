@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/stream_address.h"
 
@@ -32,6 +34,14 @@ inline constexpr std::string_view kStreamProbe = "lumora-stream-probe";
 // The helper program that runs ProbeStream for one address, or empty when it
 // cannot be found.
 std::filesystem::path FindStreamProbe();
+// Where FindStreamProbe looks, in order, given this program's own path as the
+// kernel names it (none when it cannot): beside it (a build folder) and in the
+// program folder of an installed tree; without a path of its own, only in the
+// installed package's program folder. Never the current folder or PATH.
+std::vector<std::filesystem::path> StreamProbeCandidates(const std::optional<std::filesystem::path>& self,
+                                                         const std::filesystem::path& installedProgramFolder);
+// The program folder the package installs to, compiled in.
+std::filesystem::path InstalledProgramFolder();
 
 // ProbeStream in a child process: lumora-stream-probe (see FindStreamProbe)
 // started once and asked for one stream after the other. Not for several

@@ -79,14 +79,24 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+std::vector<std::filesystem::path> StreamProbeCandidates(
+    const std::optional<std::filesystem::path>& self, const std::filesystem::path& installedProgramFolder) {
+    if (!self || !self->is_absolute() || !self->has_filename())
+        return {installedProgramFolder / kStreamProbe};
+    // Beside this program in a build folder; in the program folder once installed.
+    const std::filesystem::path folder = self->parent_path();
+    return {folder / kStreamProbe, folder.parent_path() / "lib" / "lumora" / kStreamProbe};
+}
+
+std::filesystem::path InstalledProgramFolder() {
+    return LUMORA_INSTALLED_PROGRAM_DIR;
+}
+
 std::filesystem::path FindStreamProbe() {
     std::error_code error;
-    const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
-    if (error) return {};
-    // Beside this program in a build folder; in the program folder once installed.
-    for (const std::filesystem::path& candidate :
-         {self.parent_path() / kStreamProbe,
-          self.parent_path().parent_path() / "lib" / "lumora" / kStreamProbe}) {
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
+    for (const std::filesystem::path& candidate : StreamProbeCandidates(
+             error ? std::nullopt : std::optional(std::move(self)), InstalledProgramFolder())) {
         if (::access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return {};
