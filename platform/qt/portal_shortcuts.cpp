@@ -8,6 +8,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <cstdio>
 #include <utility>
@@ -129,6 +130,14 @@ void PortalShortcut::Start() {
         Fail(QStringLiteral("there is no session bus"));
         return;
     }
+    if (!ownerWatch_) {
+        ownerWatch_ =
+            new QDBusServiceWatcher(kPortalService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(ownerWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                [this](const QString&, const QString& oldOwner, const QString& newOwner) {
+                    PortalOwnerChanged(oldOwner, newOwner);
+                });
+    }
     sinceStart_.start();
     deadline_.start(timeoutMs_);
     state_ = State::CreatingSession;
@@ -164,6 +173,34 @@ void PortalShortcut::CallFailed(QDBusPendingCallWatcher* watcher) {
     if (portalOwner_.isEmpty()) portalOwner_ = reply.service();
 }
 
+void PortalShortcut::PortalOwnerChanged(const QString&, const QString& newOwner) {
+    // The first call starts the portal on demand: its name appearing then is no restart.
+    if (newOwner == portalOwner_) return;
+    if (state_ == State::CreatingSession || state_ == State::Binding) {
+        // The answers of a portal that left will never come.
+        if (newOwner.isEmpty()) Fail(QStringLiteral("it left the session bus"));
+        return;
+    }
+    if (state_ != State::Bound && state_ != State::Lost) return;
+    // The session went with the process that held it: there is nothing to close.
+    sessionPath_.clear();
+    held_ = false;
+    portalOwner_ = newOwner;
+    if (newOwner.isEmpty()) {
+        state_ = State::Lost;
+        std::fprintf(
+            stderr,
+            "lumora: the desktop's shortcut portal left the session bus; the boss key is unavailable "
+            "until it comes back\n");
+        std::fflush(stderr);
+        return;
+    }
+    std::fprintf(stderr, "lumora: the desktop's shortcut portal is back; binding the boss key again\n");
+    std::fflush(stderr);
+    state_ = State::Idle;
+    Start();
+}
+
 bool PortalShortcut::FromPortal(const QDBusMessage& message) {
     if (portalOwner_.isEmpty()) {
         // The Response may be handled before the method's reply that names the portal.
@@ -196,10 +233,15 @@ void PortalShortcut::SessionCreated(uint response, const QVariantMap& results, c
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
-                SLOT(ShortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap, QDBusMessage)));
-    bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
-                SLOT(ShortcutDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap, QDBusMessage)));
+    if (!activationsConnected_) {
+        // Any sender, so that a restarted portal's signals arrive too; FromPortal tells whose they are.
+        bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
+                    SLOT(ShortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap, QDBusMessage)));
+        bus.connect(
+            QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Deactivated"), this,
+            SLOT(ShortcutDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap, QDBusMessage)));
+        activationsConnected_ = true;
+    }
 
     state_ = State::Binding;
     const QString token = QStringLiteral("lumora%1").arg(NextToken());
@@ -230,9 +272,10 @@ void PortalShortcut::ShortcutsBound(uint response, const QVariantMap& results, c
     }
     deadline_.stop();
     state_ = State::Bound;
-    std::fprintf(stderr,
-                 "lumora: the boss key is %s, bound through the desktop's shortcut portal (%lld ms)\n",
-                 qPrintable(trigger_), static_cast<long long>(sinceStart_.elapsed()));
+    ++bindings_;
+    std::fprintf(
+        stderr, "lumora: the boss key is %s, bound through the desktop's shortcut portal%s (%lld ms)\n",
+        qPrintable(trigger_), bindings_ > 1 ? " again" : "", static_cast<long long>(sinceStart_.elapsed()));
     std::fflush(stderr);
 }
 

@@ -15,6 +15,7 @@
 
 class QDBusObjectPath;
 class QDBusPendingCallWatcher;
+class QDBusServiceWatcher;
 
 namespace platform::qt {
 
@@ -30,6 +31,9 @@ QString PortalTrigger(std::uint32_t modifiers, std::uint32_t virtualKey);
 // either the binding succeeds (and each press calls activated) or, at the first refusal, error or
 // after timeoutMs without a binding, failed is called once, with the reason, and the session (if
 // one was made) is closed.
+// A bound shortcut lives as long as the portal process that holds its session. When the portal
+// leaves the bus the key is unavailable; when the portal's name gets a new owner (the portal was
+// restarted), the session is made and the key bound again, with the same outcomes as the first time.
 class PortalShortcut final : public QObject {
     Q_OBJECT
 
@@ -56,13 +60,15 @@ class PortalShortcut final : public QObject {
                              const QVariantMap& options, const QDBusMessage& message);
 
   private:
-    enum class State { Idle, CreatingSession, Binding, Bound, Failed, Closed };
+    // Lost: it was bound, and the portal that held it left the bus.
+    enum class State { Idle, CreatingSession, Binding, Bound, Lost, Failed, Closed };
 
     // Sends a portal call whose answer comes as a Response signal on a request object whose path
     // is known beforehand (our unique name and the token), so the signal is connected before the call.
     bool Request(const QString& method, const QVariantList& arguments, const QString& token,
                  const char* slot);
     void CallFailed(QDBusPendingCallWatcher* watcher);
+    void PortalOwnerChanged(const QString& oldOwner, const QString& newOwner);
     void Fail(const QString& why);
     void CloseSession();
     bool FromPortal(const QDBusMessage& message);
@@ -78,6 +84,9 @@ class PortalShortcut final : public QObject {
     State state_ = State::Idle;
     QString sessionPath_;
     QString portalOwner_;  // the portal's unique bus name: only its signals count
+    QDBusServiceWatcher* ownerWatch_ = nullptr;
+    bool activationsConnected_ = false;
+    int bindings_ = 0;  // how many times the key was bound, the first time included
     QTimer deadline_;
     QElapsedTimer sinceStart_;
     // A held key may be reported again and again before its release; only the first report toggles.

@@ -9,7 +9,9 @@ Run it on a private session bus, with xdg-desktop-portal pointed at a .portal fi
         dbus-run-session -- /usr/bin/python3 shortcuts_portal.py --ready FILE --log FILE [--mode MODE]
 
 It writes the bus address to the ready file once its name is on the bus, and one JSON line per
-thing it was asked (create, bind, close) to the log. Modes: bind (answers and binds every
+thing it was asked (create, bind, close) to the log. Sessions belong to the portal process that
+asked for them: when that process leaves the bus (it ended, or was restarted), its sessions are
+forgotten (logged as forget), as a desktop does. Modes: bind (answers and binds every
 shortcut), refuse (answers the binding with an error response), unbound (answers the binding
 without binding anything), silent (never answers the session request).
 
@@ -51,11 +53,12 @@ class Log:
 
 
 class Session(dbus.service.Object):
-    def __init__(self, bus, path, app_id, backend):
+    def __init__(self, bus, path, app_id, backend, portal):
         super().__init__(bus, path)
         self.path = path
         self.app_id = app_id
         self.backend = backend
+        self.portal = portal  # the unique bus name of the portal process that made it
         self.shortcuts = {}
 
     @dbus.service.method(SESSION, in_signature="", out_signature="")
@@ -76,17 +79,21 @@ class ShortcutsBackend(dbus.service.Object):
         self.log = log
         self.sessions = {}
         self.pending = []  # the answers a silent desktop never gives
+        bus.add_signal_receiver(self.name_owner_changed, signal_name="NameOwnerChanged",
+                                dbus_interface="org.freedesktop.DBus", bus_name="org.freedesktop.DBus",
+                                path="/org/freedesktop/DBus")
 
     # --- the portal backend ---
 
     @dbus.service.method(IMPL, in_signature="oosa{sv}", out_signature="ua{sv}",
-                         async_callbacks=("reply", "error"))
-    def CreateSession(self, handle, session_handle, app_id, options, reply, error):
-        self.log.write(event="create", session=str(session_handle), app_id=str(app_id), mode=self.mode)
+                         async_callbacks=("reply", "error"), sender_keyword="sender")
+    def CreateSession(self, handle, session_handle, app_id, options, reply, error, sender=None):
+        self.log.write(event="create", session=str(session_handle), app_id=str(app_id), mode=self.mode,
+                       portal=str(sender))
         if self.mode == "silent":
             self.pending.append((reply, error))
             return
-        self.sessions[str(session_handle)] = Session(self.bus, session_handle, app_id, self)
+        self.sessions[str(session_handle)] = Session(self.bus, session_handle, app_id, self, str(sender))
         # The shortcuts the session already has (none: this desktop remembers nothing between sessions).
         reply(dbus.UInt32(0), dbus.Dictionary({"session_handle": dbus.String(session_handle),
                                                "shortcuts": dbus.Array([], signature="(sa{sv})")}, signature="sv"))
@@ -133,6 +140,15 @@ class ShortcutsBackend(dbus.service.Object):
     @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature="s", out_signature="a{sv}")
     def GetAll(self, interface):
         return dbus.Dictionary({"version": dbus.UInt32(1)} if interface == IMPL else {}, signature="sv")
+
+    def name_owner_changed(self, name, old_owner, new_owner):
+        if name != old_owner or new_owner:
+            return
+        gone = [session for session in self.sessions.values() if session.portal == name]
+        for session in gone:
+            self.sessions.pop(session.path, None)
+            session.remove_from_connection()
+            self.log.write(event="forget", session=str(session.path), portal=str(name))
 
     def session_closed(self, session):
         self.sessions.pop(session.path, None)

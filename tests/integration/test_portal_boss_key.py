@@ -6,8 +6,9 @@ a real session, Xvfb here); the Wayland variables are what tell it which session
 Shown here: it binds Alt+1 through the portal and grabs nothing from the X server; each
 activation hides the window and silences the player and the page, the next brings them back; a
 held key toggles once; only the first copy binds the key, and its portal session closes with it;
-a portal that lacks the shortcuts, refuses them or stays silent leaves the key to the X grab,
-within 2 s.
+a portal that is restarted (a new process under a new unique name, whose desktop side forgot the old
+sessions) gets the key bound again; a portal that lacks the shortcuts, refuses them or stays silent
+leaves the key to the X grab, within 2 s.
 """
 
 import json
@@ -27,6 +28,7 @@ from test_window import CLOSE, click, start
 
 PORTAL_BACKEND = harness.REPO / "scripts" / "testenv" / "shortcuts_portal.py"
 DESKTOP = "lumoratest"
+PORTAL_NAME = "org.freedesktop.portal.Desktop"
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with python3-dbus and python3-gi
 TRACE = {"LUMORA_PLAYER_TRACE": "1"}
 # How long the program gives the portal, and what the machine may add to it.
@@ -84,6 +86,32 @@ class PortalBus:
             f"org.freedesktop.impl.portal.desktop.{DESKTOP}", "--object-path", "/org/freedesktop/portal/desktop",
             "--method", "org.lumora.test.Shortcuts.Press", shortcut_id, str(repeats), check=True)
         return int(re.search(r"\(uint32 (\d+),\)", out).group(1))
+
+    def dbus(self, dest, path, method, *args):
+        return harness.run_tool("gdbus", "call", "--address", self.address, "--dest", dest, "--object-path", path,
+                                "--method", method, *args, check=True)
+
+    def portal_owner(self):
+        """The unique name and process id of the portal (xdg-desktop-portal) now on the bus, or None."""
+        try:
+            owner = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetNameOwner",
+                              PORTAL_NAME)
+        except RuntimeError:
+            return None
+        name = re.search(r"'([^']+)'", owner).group(1)
+        pid = self.dbus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+        return name, int(re.search(r"\(uint32 (\d+),\)", pid).group(1))
+
+    def restart_portal(self):
+        """Ends the portal's process and starts a new one the way the bus does, on the first call to
+        its name; returns (old unique name, new unique name)."""
+        old_name, pid = self.portal_owner()
+        os.kill(pid, signal.SIGTERM)
+        harness.wait_for(lambda: self.portal_owner() is None, 10, "the portal to leave the bus")
+        self.dbus(PORTAL_NAME, "/org/freedesktop/portal/desktop", "org.freedesktop.DBus.Peer.Ping")
+        new_name, _ = harness.wait_for(self.portal_owner, 10, "the portal to come back")
+        return old_name, new_name
 
     def stop(self):
         if self.process.poll() is None:
@@ -198,6 +226,41 @@ class PortalBossKeyTest(unittest.TestCase):
         self.wait_viewable(third, False, "the activation to hide the new copy")
         self.assertTrue(second.geometry().viewable)
         self.assertTrue(second.program.running())
+
+    def test_the_key_is_bound_again_when_the_portal_restarts(self):
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        program = window.program
+        shortcut_id = bind["shortcuts"][0]["id"]
+
+        old_name, new_name = bus.restart_portal()
+        self.assertNotEqual(old_name, new_name)
+        # The desktop side dropped the sessions of the portal that ended: the old binding is gone.
+        forgotten = bus.wait_events("forget", 1, "the desktop to forget the ended portal's session")
+        self.assertEqual(forgotten[0]["session"], bind["session"])
+
+        rebound = bus.wait_events("bind", 2, "the program to bind its shortcut again with the new portal")[-1]
+        self.assertNotEqual(rebound["session"], bind["session"])
+        self.assertEqual([s["id"] for s in rebound["shortcuts"]], [shortcut_id])
+        self.assertEqual(bus.events("create")[-1]["portal"], new_name)
+        stderr_line(program, r"^lumora: the desktop's shortcut portal left the session bus; the boss key is "
+                    r"unavailable", 10, "the key's loss to be noted")
+        stderr_line(program, r"bound through the desktop's shortcut portal again", 10, "the new binding")
+
+        self.assertEqual(bus.press(shortcut_id), 1)
+        self.wait_viewable(window, False, "the activation after the restart to hide the window")
+        self.assertEqual(bus.press(shortcut_id), 1)
+        self.wait_viewable(window, True, "the next activation to show it again")
+        # Still the portal's key: no X grab was taken while the portal was away.
+        other = OtherProgram(self)
+        other.focus()
+        press("alt+1")
+        self.assertStaysViewable(window, "Alt+1 through the X server reached a program bound through the portal")
+
+        click(window.wid, CLOSE)
+        self.assertEqual(program.wait_exit(15), 0)
+        closed = bus.wait_events("close", 1, "the new session to be closed at the end")
+        self.assertEqual([c["session"] for c in closed], [rebound["session"]])
 
     def test_without_a_working_portal_the_x_grab_takes_the_key_within_two_seconds(self):
         cases = [
