@@ -52,19 +52,28 @@ class ProgramFolderTest(unittest.TestCase):
         hidden = f'mount -t tmpfs none /proc && cd "{folder}" && exec "{harness.bin_path("lumora-testsite")}"'
         with Program("/usr/bin/unshare", ["--mount", "--propagation", "private", "sh", "-c", hidden]) as program:
             # Nothing to load: the box for a missing component, before the main window.
+            main_windows_seen = set()
+
             def box():
                 if not program.running():
                     raise AssertionError(f"the program ended ({program.returncode}): {program.stderr()}")
-                shown = visible_lumora_windows(program)
-                self.assertFalse([w for w, g in shown if g.size == MAIN_WINDOW_SIZE], "the main window was shown")
-                return shown[0][0] if shown else None
+                found = None
+                for wid, geo in visible_lumora_windows(program):
+                    if geo.size == MAIN_WINDOW_SIZE:
+                        main_windows_seen.add(wid)
+                    else:
+                        found = wid
+                return found
 
             wid = harness.wait_for(box, 30, "the message box for a missing component")
+            self.assertFalse(mark.exists(), f"a planted library was loaded: {mark.read_text() if mark.exists() else ''}")
             self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", harness.window_types(wid))
+            self.assertEqual(main_windows_seen, set(), "the main window was shown")
             harness.activate_and_press(wid, "Return")
             self.assertEqual(program.wait_exit(15), 1)
             self.assertFalse(mark.exists(), f"a planted library was loaded: {mark.read_text() if mark.exists() else ''}")
             self.assertNotIn("liblumora_", program.stderr())
+
 
 if __name__ == "__main__":
     unittest.main()
