@@ -24,6 +24,7 @@ SERVER = os.environ.get("LUMORA_SERVER_URL", "http://127.0.0.1:8765")
 CATEGORY_0 = (42, 34)
 CHANNEL = [(49, 416), (122, 416), (195, 416)]  # lblUrl(0) to lblUrl(2)
 BROWSER_POINT = (300, 200)  # inside the player frame, where the browser shows
+HELP = (553, 60)  # lblCaption(15) "使用帮助"
 
 # Shows by its colour whether the style sheet beside it was loaded: the program's own pages are
 # made of several files.
@@ -301,6 +302,18 @@ class NoProgramsFromPagesTest(unittest.TestCase):
             self.assertNotIn("/script-ran", self.pages.asked, "the channel's script ran")
             shot = harness.screenshot(window.wid, "web-javascript-channel")
             self.assertEqual(harness.pixel(shot, *BROWSER_POINT), COLOUR, "the page shown before changed")
+
+    def test_the_help_menu_still_hands_its_mail_link_to_the_desktop(self):
+        with self.start([("0", "colour", self.pages.url("/colour.htm"), "F")]) as program:
+            window = MainWindow(program)
+            before = set(harness.windows_of(program.pid))
+            click(window.wid, HELP)
+            harness.wait_for(lambda: set(harness.windows_of(program.pid)) - before, 10, "the help menu")
+            # "用户通知区", "帮助", then past the separator "主页" and "给我来信".
+            harness.run_tool("xdotool", "key", "Down", "Down", "Down", "Down", "Return", check=True)
+            harness.wait_for(lambda: self.opened.exists() and self.opened.read_text().strip(), 10,
+                             "the desktop's handler to get the mail link")
+        self.assertTrue(self.opened.read_text().startswith("mailto:"), self.opened.read_text())
 
     def test_the_programs_own_pages_still_show_with_their_files_and_links(self):
         app = self.folder / "app"
