@@ -217,7 +217,8 @@ GAME_BAR_POINT = (300, 88)
 
 
 class NoProgramsFromPagesTest(unittest.TestCase):
-    """Whatever a page or a channel list names, the desktop's handler (xdg-open) never runs."""
+    """Whatever a page or a channel list names, the desktop's handler (xdg-open) never runs: only the
+    menus hand their own links to it."""
 
     @classmethod
     def setUpClass(cls):
