@@ -24,6 +24,9 @@ namespace platform::qt {
 
 namespace {
 
+// The program's own pages, in the program's folder.
+constexpr const char* kSiteFolder = "site";
+
 // The helper process does the browser's work; without it the view would stay empty forever.
 bool HelperProcessPresent() {
     QString path = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
@@ -74,10 +77,19 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     QtWebBrowser(const QtWebBrowser&) = delete;
     QtWebBrowser& operator=(const QtWebBrowser&) = delete;
 
+    // An address the browser may not show changes nothing: the page shown stays.
     void Navigate(const std::string& address) override {
+        const QUrl url = BrowserAddress(address, ownFolder_ / kSiteFolder);
+        if (url.isEmpty()) {
+            if (TraceEnabled()) {
+                std::fprintf(stderr, "browser: refused %s\n",
+                             QUrl::fromUserInput(QString::fromStdString(address)).toEncoded().constData());
+                std::fflush(stderr);
+            }
+            return;
+        }
         blank_ = address.empty();
-        address_ = blank_ ? QUrl(QStringLiteral("about:blank"))
-                          : QUrl::fromUserInput(QString::fromStdString(address));
+        address_ = url;
         if (engine_) engine_->Load(address_);
         ScheduleDiscard();
     }
@@ -122,7 +134,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     void EngineLoaded(void* entry) {
         WebEngineView* view = nullptr;
         if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(entry))
-            view = create(ownFolder_.c_str());
+            view = create((ownFolder_ / kSiteFolder).c_str());
         qInstallMessageHandler(previousHandler);
         QWidget* const frame = frame_.data();
         if (!view || frame == nullptr) {

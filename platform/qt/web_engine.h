@@ -27,8 +27,14 @@ class WebEngineView {
 inline constexpr const char* kWebEnginePluginFile = "liblumora_web.so";
 inline constexpr const char* kWebEngineEntry = "lumora_create_web_engine_view";
 
-// The entry point: a new view whose pages may read files only when they are themselves files
-// inside ownFolder (UTF-8), or null when the engine cannot start.
-using CreateWebEngineViewFunction = WebEngineView* (*)(const char* ownFolder);
+// The program's own pages: kOwnPageScheme://kOwnPageHost/PATH is the file PATH inside the site
+// folder. No page reads a file through any other address.
+inline constexpr const char* kOwnPageScheme = "lumora";
+inline constexpr const char* kOwnPageHost = "site";
+
+// The entry point: a new view that serves the own pages from siteFolder (UTF-8), or null when
+// the engine cannot start. The first call comes before any other use of the engine: the own
+// scheme is registered then.
+using CreateWebEngineViewFunction = WebEngineView* (*)(const char* siteFolder);
 
 }  // namespace platform::qt

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QPointer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFileSystemAccessRequest>
@@ -8,12 +9,17 @@
 #include <QWebEngineQuotaRequest>
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <type_traits>
 
+#include "platform/qt/trace.h"
 #include "platform/qt/web_browser.h"
 #include "platform/qt/web_engine.h"
 
@@ -21,11 +27,79 @@ namespace platform::qt {
 
 namespace {
 
+void TraceRefused(const QUrl& url) {
+    if (!TraceEnabled()) return;
+    std::fprintf(stderr, "browser: refused %s\n", url.toEncoded().constData());
+    std::fflush(stderr);
+}
+
+// The engine learns the schemes it serves once, when it starts: before the first profile.
+void RegisterOwnScheme() {
+    static const bool registered = [] {
+        QWebEngineUrlScheme scheme(kOwnPageScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        // Secure like https. Not a local scheme: the engine would treat the pages as local files,
+        // which load none of their own files unless every page may read any local file.
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme);
+        QWebEngineUrlScheme::registerScheme(scheme);
+        return true;
+    }();
+    static_cast<void>(registered);
+}
+
+QByteArray MimeTypeOf(const std::filesystem::path& file) {
+    static constexpr struct {
+        const char* extension;
+        const char* type;
+    } kTypes[] = {
+        {".htm", "text/html"},      {".html", "text/html"},        {".css", "text/css"},
+        {".js", "text/javascript"}, {".json", "application/json"}, {".txt", "text/plain"},
+        {".png", "image/png"},      {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},      {".svg", "image/svg+xml"},     {".ico", "image/x-icon"},
+        {".webp", "image/webp"},    {".mp4", "video/mp4"},         {".mp3", "audio/mpeg"},
+        {".wav", "audio/wav"},      {".ogg", "audio/ogg"},         {".woff2", "font/woff2"},
+    };
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (const auto& known : kTypes) {
+        if (extension == known.extension) return known.type;
+    }
+    return "application/octet-stream";
+}
+
+// Serves the program's own pages: regular files inside the site folder, nothing else.
+class OwnPages final : public QWebEngineUrlSchemeHandler {
+  public:
+    OwnPages(std::filesystem::path siteFolder, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), siteFolder_(std::move(siteFolder)) {}
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        if (job->requestMethod() != "GET") {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const std::filesystem::path file = OwnPageFile(job->requestUrl(), siteFolder_);
+        if (file.empty()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        // The job owns the file and closes it when the engine is done with it.
+        auto* device = new QFile(QString::fromStdString(file.string()), job);
+        if (!device->open(QIODevice::ReadOnly)) {
+            job->fail(QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        job->reply(MimeTypeOf(file), device);
+    }
+
+  private:
+    std::filesystem::path siteFolder_;
+};
+
 // A page that may show itself and follow its links, and nothing more.
 class UntrustedPage final : public QWebEnginePage {
   public:
-    UntrustedPage(QWebEngineProfile* profile, std::filesystem::path ownFolder, QObject* parent)
-        : QWebEnginePage(profile, parent), ownFolder_(std::move(ownFolder)) {
+    UntrustedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl& origin, Feature feature) {
                     setFeaturePermission(origin, feature, PermissionDeniedByUser);
@@ -38,22 +112,24 @@ class UntrustedPage final : public QWebEnginePage {
                 [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
         connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
                 [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-        // A link meant for a new window opens here, in the frame, if it is a page of the web.
+        // A link meant for a new window opens here, in the frame, if the frame may show it.
         connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
             const QUrl url = request.requestedUrl();
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) setUrl(url);
+            if (MayShow(url)) {
+                setUrl(url);
+            } else {
+                TraceRefused(url);
+            }
         });
     }
 
   protected:
-    // Each document that fills the view decides, by where it comes from, whether local files are
-    // open to it: only the program's own pages, which are made of several files, need that.
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (isMainFrame) {
-            settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
-                                     IsFileInside(url, ownFolder_));
-        }
-        return true;
+    // Every navigation, of the whole view or of an inline frame, by a link, a script, a form or a
+    // redirect: anything else would go to the desktop's handler for its scheme.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (MayShow(url)) return true;
+        TraceRefused(url);
+        return false;
     }
 
     // No dialogs of the page's own: they would be windows outside the frame.
@@ -61,14 +137,11 @@ class UntrustedPage final : public QWebEnginePage {
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
     QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
-
-  private:
-    std::filesystem::path ownFolder_;
 };
 
 class EngineView final : public WebEngineView {
   public:
-    explicit EngineView(const std::filesystem::path& ownFolder)
+    explicit EngineView(const std::filesystem::path& siteFolder)
         : profile_(std::make_unique<QWebEngineProfile>()), view_(new QWebEngineView) {
         // A profile without a storage name is off the record: nothing of a page stays on disk.
         profile_->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -76,8 +149,10 @@ class EngineView final : public WebEngineView {
         QObject::connect(profile_.get(), &QWebEngineProfile::downloadRequested,
                          [](QWebEngineDownloadRequest* download) { download->cancel(); });
 
+        profile_->installUrlSchemeHandler(kOwnPageScheme, new OwnPages(siteFolder, profile_.get()));
+
         QWebEngineSettings* settings = profile_->settings();
-        // A local page calls no server; which local page may read files is decided per page.
+        // No page reads a local file; the own pages are served from their scheme instead.
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
@@ -90,8 +165,18 @@ class EngineView final : public WebEngineView {
         settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
         settings->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
         settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+        // A link of a scheme the engine does not serve itself goes nowhere, never to the desktop.
+        settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 
-        view_->setPage(new UntrustedPage(profile_.get(), ownFolder, view_));
+        view_->setPage(new UntrustedPage(profile_.get(), view_));
+        if (TraceEnabled()) {
+            QObject::connect(view_->page(), &QWebEnginePage::loadFinished, view_,
+                             [view = view_.data()](bool ok) {
+                                 std::fprintf(stderr, "browser: %s %s\n", ok ? "loaded" : "failed",
+                                              view->url().toEncoded().constData());
+                                 std::fflush(stderr);
+                             });
+        }
         view_->setContextMenuPolicy(Qt::NoContextMenu);
         view_->setAcceptDrops(false);
     }
@@ -105,8 +190,13 @@ class EngineView final : public WebEngineView {
 
     QWidget* Widget() override { return view_; }
 
+    // The engine runs a javascript: address given here in the page shown, without asking the page.
     void Load(const QUrl& url) override {
         if (!view_) return;
+        if (!MayShow(url)) {
+            TraceRefused(url);
+            return;
+        }
         SetDiscarded(false);
         view_->setUrl(url);
     }
@@ -141,9 +231,10 @@ class EngineView final : public WebEngineView {
 
 // The library's one entry point, looked up by name: see web_engine.h.
 extern "C" __attribute__((visibility("default"))) platform::qt::WebEngineView* lumora_create_web_engine_view(
-    const char* ownFolder) {
+    const char* siteFolder) {
     try {
-        return new platform::qt::EngineView(std::filesystem::path(ownFolder ? ownFolder : ""));
+        platform::qt::RegisterOwnScheme();
+        return new platform::qt::EngineView(std::filesystem::path(siteFolder ? siteFolder : ""));
     } catch (const std::exception&) {
         return nullptr;
     }

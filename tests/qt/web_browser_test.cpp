@@ -5,6 +5,9 @@
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include "platform/qt/web_engine.h"
 
 namespace platform::qt {
 namespace {
@@ -40,6 +43,114 @@ TEST(OwnPages, OnlyFilesInsideTheProgramFolderCount) {
     for (const Case& c : cases) EXPECT_EQ(IsFileInside(c.url, app), c.inside) << c.what;
     EXPECT_FALSE(IsFileInside(file(app / "x.htm"), {})) << "no program folder";
     std::filesystem::remove_all(root);
+}
+
+// A program folder with a site of its own pages, a folder beside it and a link out of it.
+class SiteFolder : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = std::filesystem::temp_directory_path() / "lumora-site-test";
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(site_ / "demo");
+        std::filesystem::create_directories(root_ / "elsewhere");
+        std::ofstream(site_ / "inform.htm") << "notice";
+        std::ofstream(site_ / "demo" / "snake.htm") << "game";
+        std::ofstream(root_ / "elsewhere" / "page.htm") << "not ours";
+        std::filesystem::create_directory_symlink(root_ / "elsewhere", site_ / "link");
+    }
+    void TearDown() override { std::filesystem::remove_all(root_); }
+
+    std::string FileAddress(const std::filesystem::path& p) const {
+        return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString().toStdString();
+    }
+
+    std::filesystem::path root_;
+    std::filesystem::path site_ =
+        std::filesystem::temp_directory_path() / "lumora-site-test" / "app" / "site";
+};
+
+// What the engine gets for an address the program navigates to; an empty string is a refusal.
+TEST_F(SiteFolder, TheBrowserOpensWebPagesAndTheProgramsOwnPagesOnly) {
+    struct Case {
+        std::string address;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "about:blank"},
+        {"http://127.0.0.1:8765/index.htm", "http://127.0.0.1:8765/index.htm"},
+        {"https://example.com/a?b=1#c", "https://example.com/a?b=1#c"},
+        {"HTTP://Example.COM/", "http://example.com/"},
+        {"www.example.com", "http://www.example.com"},
+        // The own pages, named by their files as "@SITE@" gives them, come from their own scheme.
+        {FileAddress(site_ / "inform.htm") + "#list", "lumora://site/inform.htm#list"},
+        {FileAddress(site_ / "demo" / "snake.htm") + "?level=2", "lumora://site/demo/snake.htm?level=2"},
+        {"lumora://site/demo/snake.htm", "lumora://site/demo/snake.htm"},
+        // Any other file.
+        {FileAddress(site_ / ".." / ".." / "elsewhere" / "page.htm"), ""},
+        {FileAddress(site_ / "link" / "page.htm"), ""},
+        {FileAddress(site_), ""},
+        {"file:///etc/passwd", ""},
+        {"/etc/passwd", ""},
+        {"lumora://elsewhere/page.htm", ""},
+        // Addresses that run a script, carry their own document or show another one's source.
+        {"javascript:document.title='x'", ""},
+        {"JavaScript:void(0)", ""},
+        {"data:text/html,<b>x</b>", ""},
+        {"view-source:http://example.com/", ""},
+        {"blob:http://example.com/0b1c", ""},
+        {"about:config", ""},
+        // Schemes the desktop would hand to a program.
+        {"lumoratest:abc", ""},
+        {"ssh://host", ""},
+        {"steam://run/1", ""},
+        {"tg://resolve?domain=x", ""},
+        {"mailto:someone@example.com", ""},
+        {"ftp://example.com/file", ""},
+        {"http:///no-host", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BrowserAddress(c.address, site_).toString().toStdString(), c.shown) << c.address;
+    }
+}
+
+// Pages name the own pages by their scheme only: a page that asks for a file gets nothing, even
+// for a file of the site, and the own pages may link to each other and to the web.
+TEST_F(SiteFolder, PagesMayOpenWhatTheProgramMayButNoFiles) {
+    const QUrl fileOfTheSite = QUrl::fromLocalFile(QString::fromStdString((site_ / "inform.htm").string()));
+    EXPECT_FALSE(MayShow(fileOfTheSite));
+    EXPECT_TRUE(MayShow(QUrl("lumora://site/inform.htm")));
+    EXPECT_TRUE(MayShow(QUrl("about:srcdoc"))) << "an inline frame written by its parent";
+    EXPECT_TRUE(MayShow(QUrl("https://example.com/")));
+    EXPECT_FALSE(MayShow(QUrl("lumoratest:x")));
+    EXPECT_FALSE(MayShow(QUrl()));
+}
+
+TEST_F(SiteFolder, TheOwnSchemeServesRegularFilesOfTheSiteOnly) {
+    const std::filesystem::path inform = std::filesystem::canonical(site_ / "inform.htm");
+    const std::filesystem::path snake = std::filesystem::canonical(site_ / "demo" / "snake.htm");
+    struct Case {
+        const char* url;
+        std::filesystem::path file;
+    };
+    const Case cases[] = {
+        {"lumora://site/inform.htm", inform},
+        {"lumora://site/inform.htm?x=1#list", inform},
+        {"lumora://site/demo/snake.htm", snake},
+        {"lumora://site/demo/../inform.htm", inform},
+        {"lumora://site/../elsewhere/page.htm", {}},
+        {"lumora://site/%2e%2e/elsewhere/page.htm", {}},
+        {"lumora://site/..%2felsewhere/page.htm", {}},
+        {"lumora://site/link/page.htm", {}},
+        {"lumora://site/demo", {}},
+        {"lumora://site/", {}},
+        {"lumora://site/missing.htm", {}},
+        {"lumora://other/inform.htm", {}},
+        {"http://site/inform.htm", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OwnPageFile(QUrl(c.url), site_), c.file) << c.url;
+    EXPECT_EQ(OwnPageFile(QUrl("lumora://site/inform.htm"), {}), std::filesystem::path()) << "no site folder";
+    // The program's address of an own page and the file the engine serves for it are the same file.
+    EXPECT_EQ(OwnPageFile(BrowserAddress(FileAddress(site_ / "demo" / "snake.htm"), site_), site_), snake);
 }
 
 }  // namespace
