@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -107,6 +108,13 @@ struct MpvDestroyer {
 };
 using MpvHandle = std::unique_ptr<mpv_handle, MpvDestroyer>;
 
+// The system's trusted authorities in one file, or "" to leave it to the TLS library.
+const char* SystemCertificateBundle() {
+    static constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
+    std::error_code error;
+    return std::filesystem::is_regular_file(kBundle, error) ? kBundle : "";
+}
+
 std::vector<std::pair<const char*, const char*>> CoreOptions() {
     const char* test = std::getenv("LUMORA_MPV_TEST");
     const bool underTest = test && std::string_view(test) == "1";
@@ -140,6 +148,11 @@ std::vector<std::pair<const char*, const char*>> CoreOptions() {
         {"cache-secs", "20"},
         {"demuxer-max-bytes", "32MiB"},
         {"demuxer-max-back-bytes", "0"},
+        // https streams carry the list's cookies and credentials: libmpv checks no certificate
+        // unless told to. Debian's GnuTLS finds the system store by itself; naming the bundle keeps
+        // it found where that default is missing.
+        {"tls-verify", "yes"},
+        {"tls-ca-file", SystemCertificateBundle()},
         // No sound card and no GPU under the test display; users keep both.
         {"hwdec", underTest ? "no" : "auto-safe"},
         {"ao", underTest ? "null" : ""},

@@ -4,6 +4,9 @@
 // mpv reports a failed load with a small set of error codes; several causes
 // share one code (a 404 and a refused connection are both "loading failed"),
 // so the warnings mpv logged while opening the address tell them apart.
+//
+// Certificates of https (and other TLS) streams are verified; a refused one is
+// a failure of its own, so the user can tell an untrusted server from a dead one.
 #pragma once
 
 #include <mpv/client.h>
@@ -30,6 +33,7 @@ enum class PlayerStatus {
     TimedOut,
     UnsupportedAddress,
     NoVideoOutput,
+    CertificateNotTrusted,
     OtherFailure,
 };
 
@@ -64,6 +68,8 @@ inline std::string StatusText(PlayerStatus status, int percent = 0, int mpvError
             return "不支持的地址";
         case PlayerStatus::NoVideoOutput:
             return "无法显示视频";
+        case PlayerStatus::CertificateNotTrusted:
+            return "服务器证书不受信任";
         case PlayerStatus::OtherFailure:
             return std::string("播放失败（") + mpv_error_string(mpvError) + "）";
     }
@@ -94,6 +100,15 @@ class LoadLog {
     std::deque<std::string> lines_;
 };
 
+// Whether FFmpeg's TLS layer refused the server's certificate: not signed by a trusted authority,
+// expired, or issued for another host. The wording is GnuTLS's (Debian's FFmpeg) and OpenSSL's.
+inline bool RefusedCertificate(const LoadLog& log) {
+    return log.Mentions("certificate failed verification") ||
+           log.Mentions("unable to verify peer certificate") ||
+           log.Mentions("certificate's owner does not match hostname") ||
+           log.Mentions("certificate verify failed");
+}
+
 // Why a file ended in error, from mpv's error code and what it logged on the way.
 inline PlayerStatus FailureOfEndedFile(int mpvError, const LoadLog& log) {
     switch (mpvError) {
@@ -108,7 +123,9 @@ inline PlayerStatus FailureOfEndedFile(int mpvError, const LoadLog& log) {
             return PlayerStatus::OtherFailure;
     }
     // Loading failed: the log says whether the server answered "no such thing", never answered, or
-    // could not be reached at all. Timeouts first: a timed-out connection also logs "failed".
+    // could not be reached at all. A refused certificate first: its connection was cut on purpose,
+    // whatever else was logged. Then timeouts: a timed-out connection also logs "failed".
+    if (RefusedCertificate(log)) return PlayerStatus::CertificateNotTrusted;
     if (log.Mentions("timed out") || log.Mentions("timeout")) return PlayerStatus::TimedOut;
     if (log.Mentions("http error 404") || log.Mentions("http error 410") ||
         log.Mentions("no such file or directory"))

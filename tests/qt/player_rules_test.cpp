@@ -1,14 +1,16 @@
 // The player layer's rules that need no libmpv core: which streams come back after a drop and
-// with which tries, and how the system's volume becomes mpv's.
+// with which tries, how the system's volume becomes mpv's, and which words a failed load gets.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/mpv_reconnect.h"
+#include "platform/qt/mpv_status.h"
 #include "platform/qt/mpv_volume.h"
 
 namespace platform::qt {
@@ -72,6 +74,49 @@ TEST(Volume, FullIsFullFiftyIsAtMostSixDecibelsDownAndTheScaleRises) {
     EXPECT_LT(dbAt50, -3.0);
     EXPECT_NEAR(dbAt50, VolumeGainDb(50), 1e-9);
     for (int v = 1; v <= 100; ++v) EXPECT_GT(MpvVolume(v), MpvVolume(v - 1)) << v;
+}
+
+// What FFmpeg and mpv log on the way to a failed load (as mpv hands the lines over: prefix, text)
+// decides the words. A refused certificate says so, whatever else the load logged.
+TEST(FailedLoad, TheLogTellsAnUntrustedCertificateFromTheOtherFailures) {
+    using Lines = std::vector<std::pair<const char*, const char*>>;
+    const char* kOpenFailed = "Failed to open https://127.0.0.1:9443/a.ts.";
+    const struct {
+        Lines lines;
+        PlayerStatus status;
+    } cases[] = {
+        {{{"ffmpeg", "tls: Peer certificate failed verification"}, {"cplayer", kOpenFailed}},
+         PlayerStatus::CertificateNotTrusted},
+        {{{"ffmpeg", "tls: The certificate's owner does not match hostname localhost"}},
+         PlayerStatus::CertificateNotTrusted},
+        {{{"ffmpeg", "tls: Unable to verify peer certificate: Error in the certificate."}},
+         PlayerStatus::CertificateNotTrusted},
+        {{{"ffmpeg", "tls: error:0A000086:SSL routines::certificate verify failed"}},
+         PlayerStatus::CertificateNotTrusted},
+        // A connection that was never made, timed out or found nothing stays what it was.
+        {{{"ffmpeg", "tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused"},
+          {"cplayer", kOpenFailed}},
+         PlayerStatus::CannotConnect},
+        {{{"ffmpeg", "tcp: Connection to tcp://10.0.0.1:80 failed: Connection timed out"}},
+         PlayerStatus::TimedOut},
+        {{{"ffmpeg", "http: HTTP error 404 Not Found"}}, PlayerStatus::NotFound},
+        // Other TLS trouble (no common protocol, a reset handshake) is not the certificate's.
+        {{{"ffmpeg", "tls: A TLS fatal alert has been received."}}, PlayerStatus::CannotConnect},
+        {{}, PlayerStatus::CannotConnect},
+    };
+    for (const auto& tc : cases) {
+        LoadLog log;
+        log.Add("ffmpeg", "an earlier line");
+        for (const auto& [prefix, text] : tc.lines) log.Add(prefix, text);
+        const std::string shown = tc.lines.empty() ? "(nothing logged)" : tc.lines.front().second;
+        EXPECT_EQ(FailureOfEndedFile(MPV_ERROR_LOADING_FAILED, log), tc.status) << shown;
+    }
+    // Its own words, a failure like the others, and only for a load that failed to open.
+    EXPECT_TRUE(IsFailure(PlayerStatus::CertificateNotTrusted));
+    EXPECT_EQ(StatusText(PlayerStatus::CertificateNotTrusted), "服务器证书不受信任");
+    LoadLog refused;
+    refused.Add("ffmpeg", "tls: Peer certificate failed verification");
+    EXPECT_EQ(FailureOfEndedFile(MPV_ERROR_UNKNOWN_FORMAT, refused), PlayerStatus::UnsupportedFormat);
 }
 
 }  // namespace

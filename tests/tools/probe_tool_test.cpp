@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "tests/tools/local_server.h"
 #include "tests/tools/tool_run.h"
+#include "tools/lumora-catalogue/probe.h"
 
 namespace lumora {
 namespace {
@@ -200,6 +201,31 @@ TEST_F(ProbeTool, TheStreamHelperAnswersEachRequestInTurn) {
               (std::vector<std::string>{"alive: ", "alive: ", "dead: HTTP 404", "dead: connection refused",
                                         "dead: the probe did not understand its request"}));
     EXPECT_EQ(at, run.out.size());
+}
+
+// The reason a probe reports from the network layer's message: a refused certificate is named as
+// such, from FFmpeg (GnuTLS or OpenSSL) for streams and from libcurl for pages.
+TEST(ProbeReason, ARefusedCertificateHasItsOwnReason) {
+    const struct {
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {"tls: Peer certificate failed verification", "certificate not trusted"},
+        {"tls: The certificate's owner does not match hostname localhost", "certificate not trusted"},
+        {"tls: Unable to verify peer certificate: Error in the certificate.", "certificate not trusted"},
+        {"tls: error:0A000086:SSL routines::certificate verify failed", "certificate not trusted"},
+        {"SSL certificate problem: self-signed certificate", "certificate not trusted"},
+        {"SSL: no alternative certificate subject name matches target host name 'localhost'",
+         "certificate not trusted"},
+        {"server certificate verification failed. CAfile: /etc/ssl/certs/ca-certificates.crt CRLfile: none",
+         "certificate not trusted"},
+        // TLS trouble that is not about trust keeps the general reason; the others keep theirs.
+        {"tls: A TLS fatal alert has been received.", "TLS error"},
+        {"tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused", "connection refused"},
+        {"http: HTTP error 404 Not Found", "HTTP 404"},
+        {"Failed to open https://127.0.0.1:9443/a.ts.", ""},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(tool::NetworkReason(tc.message), tc.reason) << tc.message;
 }
 
 }  // namespace
