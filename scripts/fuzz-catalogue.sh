@@ -25,7 +25,7 @@ fi
 head -c 2000 "$repo/data/DEZUV.dll" >"$work/corpus/bundled-head" 
 printf '0;;;;a;;b;;M\r\n1;;x;;y;;z;;F\r2;;;;;;;;\n;;\r\n' >"$work/corpus/shapes"
 printf '&H1;;;;t;;u;;M\r\n 1.0D0;;;;t;;u;;F\r\n' >"$work/corpus/numbers"
-printf '0;;;;a;;http://h/a|b|User-Agent=u%%7C&Referer=r&X-A=1&Host=h;;M\r\n1;;;;b;;http://h/x?a=1|b=2;;M\r\n' \
+printf '0;;;;a;;http://h/a|b|User-Agent=u%%7C&Referer=r&X-A=a%%26b%%3D&Host=h;;M\r\n1;;;;b;;http://h/x?a=1|b=2;;M\r\n' \
     >"$work/corpus/addresses"
 
 echo "fuzz-catalogue: fuzzing for $seconds s"
