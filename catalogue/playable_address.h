@@ -20,7 +20,7 @@ enum class AddressVerdict {
     NoScheme,          // not a URL: a bare path, "-", empty
     SchemeNotAllowed,  // a scheme that is not a network stream or a local file
     ControlCharacter,  // a byte below 0x20, or 0x7F
-    NotRegularFile,    // file:// naming a folder, a device, a pipe, something missing, or /proc, /sys, /dev
+    NotRegularFile,    // file:// with a host, or to a folder, device, pipe, nothing, or in /proc, /sys, /dev
 };
 
 // `url` is the address without its header suffix (SplitStreamAddress(...).url).
