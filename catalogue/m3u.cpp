@@ -201,8 +201,8 @@ void ReadHttp(std::string_view json, int number, Pending& pending, Playlist& pla
             pending.userAgent = std::move(field.value);
         } else if (SameName(field.name, "Referer") || SameName(field.name, "Referrer")) {
             pending.referrer = std::move(field.value);
-        } else if (IsHeaderFieldName(field.name)) {
-            pending.fields.push_back(std::move(field));
+        } else if (IsHeaderFieldName(field.name) || IsRefusedHeaderFieldName(field.name)) {
+            pending.fields.push_back(std::move(field));  // a refused one is dropped, and said so, on import
         } else {
             Notify(playlist, {number, "#EXTHTTP field \"" + field.name +
                                           "\" is not a header field name known here; passed over"});

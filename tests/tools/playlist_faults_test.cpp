@@ -88,6 +88,43 @@ INSTANTIATE_TEST_SUITE_P(
                      {"list.m3u:3: dropped the header field \"User-Agent\"",
                       "list.m3u:7: dropped the header field \"Referer\"",
                       "list.m3u:7: dropped the header field \"Origin\""}},
+        // Fields that frame or route the request are no list's to set: each goes, the rest stays.
+        PlaylistCase{
+            "FramingAndHopByHopFieldsAreDropped",
+            "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a|Transfer-Encoding=chunked&User-Agent=u\n"
+            "#EXTINF:-1,B\n#EXTHTTP:{\"Host\":\"evil\",\"content-length\":\"5\","
+            "\"Proxy-Authorization\":\"x\",\"Cookie\":\"c=1\"}\nhttp://h/b\n"
+            "#EXTINF:-1,C\nhttp://h/c|TE=trailers&Connection=close&Keep-Alive=1&Upgrade=h2c&Referer=r\n",
+            "",
+            0,
+            {"3|A|http://h/a|User-Agent=u", "3|B|http://h/b|Cookie=c%3D1", "3|C|http://h/c|Referer=r"},
+            {"list.m3u:3: dropped the header field \"Transfer-Encoding\": it would change how the "
+             "request is framed or where it goes",
+             "list.m3u:6: dropped the header field \"Host\"",
+             "list.m3u:6: dropped the header field \"content-length\"",
+             "list.m3u:6: dropped the header field \"Proxy-Authorization\"",
+             "list.m3u:8: dropped the header field \"TE\"",
+             "list.m3u:8: dropped the header field \"Upgrade\"",
+             "list.m3u:8: dropped the header field \"Connection\"",
+             "list.m3u:8: dropped the header field \"Keep-Alive\""}},
+        // Addresses the player refuses never make it into the catalogue.
+        PlaylistCase{"AddressesThePlayerRefusesAreLeftOut",
+                     "#EXTM3U\n#EXTINF:-1,Filter\n"
+                     "av://lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=.bashrc\n"
+                     "#EXTINF:-1,Device\navdevice://lavfi:sine\n#EXTINF:-1,Socket\nlavf://unix:/run/x.sock\n"
+                     "#EXTINF:-1,Raw\nffmpeg://tcp://127.0.0.1:25\n#EXTINF:-1,Stdin\nfile:///dev/stdin\n"
+                     "#EXTINF:-1,Disk\nfile:///\n#EXTINF:-1,Other host\nfile://localhost/etc/hostname\n"
+                     "#EXTINF:-1,Good\nhttp://h/good\n",
+                     "",
+                     0,
+                     {"3|Good|http://h/good"},
+                     {"list.m3u:3: left out: address not allowed: scheme not allowed",
+                      "list.m3u:5: left out: address not allowed: scheme not allowed",
+                      "list.m3u:7: left out: address not allowed: scheme not allowed",
+                      "list.m3u:9: left out: address not allowed: scheme not allowed",
+                      "list.m3u:11: left out: address not allowed: not a regular local file",
+                      "list.m3u:13: left out: address not allowed: not a regular local file",
+                      "list.m3u:15: left out: address not allowed: not a regular local file"}},
         PlaylistCase{"HeaderFieldsInEveryForm",
                      "#EXTM3U\n"
                      "#EXTINF:-1,Quoted\n#EXTVLCOPT:http-user-agent=\"Mozilla/5.0 (X11)\"\nhttp://h/1\n"
@@ -243,16 +280,27 @@ INSTANTIATE_TEST_SUITE_P(
 class RelativeAddresses : public test::ToolTest {};
 
 TEST_F(RelativeAddresses, AreResolvedAgainstThePlaylistsFolder) {
-    std::filesystem::create_directory(dir_ / "lists");
+    std::filesystem::create_directories(dir_ / "lists" / "video");
+    Write("lists/video/a b.mp4", "a");
+    Write("b.ts", "b");
+    // A local file is played only when it is a regular file, so one that is missing here, or a
+    // folder, is left out.
     const auto playlist = Write("lists/local.m3u",
                                 "#EXTM3U\n#EXTINF:-1,A\n./video/a b.mp4\n#EXTINF:-1,B\n../b.ts\n"
-                                "#EXTINF:-1,C\nhttp://h/c\n");
+                                "#EXTINF:-1,C\nhttp://h/c\n#EXTINF:-1,Gone\nvideo/gone.mp4\n"
+                                "#EXTINF:-1,Folder\n./video\n");
     const auto out = dir_ / "DEZUV.dll";
     const ToolRun run = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(out));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string folder = std::filesystem::canonical(dir_).string();
     EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|A|file://" + folder + "/lists/video/a%20b.mp4",
                                                        "3|B|file://" + folder + "/b.ts", "3|C|http://h/c"}));
+    EXPECT_NE(run.err.find("local.m3u:9: left out: address not allowed: not a regular local file"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("local.m3u:11: left out: address not allowed: not a regular local file"),
+              std::string::npos)
+        << run.err;
 }
 
 class LargePlaylist : public test::ToolTest {};

@@ -4,7 +4,10 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
+#include "catalogue/file_url.h"
+#include "catalogue/playable_address.h"
 #include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/json.h"
 
@@ -74,7 +77,8 @@ void AddCategoryWarnings(const Catalogue& catalogue, const RowTrace& trace, std:
     }
 }
 
-void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vector<Warning>& out) {
+void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::string_view siteBase,
+                    std::vector<Warning>& out) {
     int expected = 0;  // replays the loader's scan to tell where each row sits
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -103,6 +107,14 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vect
             out.push_back({k, line,
                            "kind \"" + row.kind +
                                "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
+        }
+        if (row.kind == "M") {
+            if (const AddressVerdict verdict = CheckRowAddress(row.address, siteBase);
+                verdict != AddressVerdict::Playable) {
+                out.push_back({k, line,
+                               "address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
+                                   ", so the player refuses to play it"});
+            }
         }
     }
 }
@@ -239,10 +251,11 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
 
 }  // namespace
 
-std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace) {
+std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace,
+                                  std::string_view siteBase) {
     std::vector<Warning> warnings;
     AddCategoryWarnings(catalogue, trace, warnings);
-    AddRowWarnings(catalogue, trace, warnings);
+    AddRowWarnings(catalogue, trace, siteBase, warnings);
     return warnings;
 }
 
@@ -274,8 +287,13 @@ int RunCheck(std::span<const std::string_view> args) {
     static Catalogue catalogue;  // large; keep it off the stack
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
+    // "@SITE@" stands for the site folder beside the player, and so beside its catalogue.
+    std::error_code error;
+    const std::filesystem::path site =
+        std::filesystem::canonical(std::filesystem::path(file).parent_path() / "site", error);
+    const std::string siteBase = !error && std::filesystem::is_directory(site) ? FileUrl(site) : "";
     const std::vector<Warning> warnings =
-        report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace) : std::vector<Warning>{};
+        report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
     if (json) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {

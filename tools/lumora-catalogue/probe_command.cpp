@@ -18,6 +18,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/file_url.h"
+#include "catalogue/playable_address.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/captions.h"
@@ -40,8 +41,6 @@ constexpr const char* kUsage =
     "  --site DIR     the folder that \"@SITE@\" stands for (default: site/ beside FILE)\n"
     "  --prune -o NEW also write catalogue NEW without the dead rows; FILE is never touched\n"
     "Exit status: 0 no channel is dead, 1 some are, 2 usage, 3 FILE unreadable or NEW not written.\n";
-
-constexpr std::string_view kSiteToken = "@SITE@";
 
 struct Arguments {
     std::string file, output, site;
@@ -198,6 +197,13 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                 channel.outcome = {Verdict::Dead, "the address is empty", {}, 0};
             } else if (target.starts_with(kSiteToken) && siteBase.empty()) {
                 channel.outcome = {Verdict::Skipped, "no site folder for @SITE@ (see --site)", {}, 0};
+            } else if (const AddressVerdict verdict = CheckRowAddress(target, siteBase);
+                       row.kind == "M" && verdict != AddressVerdict::Playable) {
+                // Never handed to libmpv: the player refuses it too.
+                channel.outcome = {Verdict::Dead,
+                                   "address not allowed: " + std::string(DescribeAddressVerdict(verdict)),
+                                   {},
+                                   0};
             } else {
                 if (target.starts_with(kSiteToken)) target.replace(0, kSiteToken.size(), siteBase);
                 auto [entry, added] = known.try_emplace({row.kind, target}, static_cast<int>(tasks.size()));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/playable_address.h"
 #include "tools/lumora-catalogue/probe.h"
 
 namespace lumora::tool {
@@ -180,6 +181,15 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
 ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds,
                          const std::function<void(const ProbeOutcome&)>& answered) {
     const Clock::time_point start = Clock::now();
+    // probe checks this before it asks; the helper may be started by anyone, with any address, and
+    // no player core is made for one it refuses.
+    if (const AddressVerdict verdict = CheckPlayableAddress(stream.url);
+        verdict != AddressVerdict::Playable) {
+        const ProbeOutcome refused{
+            Verdict::Dead, "address not allowed: " + std::string(DescribeAddressVerdict(verdict)), {}, 0};
+        if (answered) answered(refused);
+        return refused;
+    }
     Core core;
     const ProbeOutcome outcome = Observe(core, stream, timeoutSeconds, start);
     if (answered) answered(outcome);
