@@ -64,6 +64,11 @@ TEST_P(PlaylistFaults, Import) {
     for (const std::string& text : c.output) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text << " in\n" << run.out;
     }
+    // No playlist can move the cursor, retitle the terminal or turn the text around.
+    for (const std::string_view raw : {"\x1b", "\x07", "\xC2\x9B", "\xE2\x80\xAE"}) {
+        EXPECT_EQ(run.err.find(raw), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find(raw), std::string::npos) << run.out;
+    }
     if (c.status != 0) {
         EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written";
         return;
@@ -198,6 +203,38 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"3|A|http://user@xn--bcher-kva.example:8080/tv/%C3%BC.m3u8?q=%C3%BC"},
                      {"the host name became \"xn--bcher-kva.example\" (IDNA)"}},
+        // Full-width "＃", "／", "＠" and "：" must not turn into delimiters that change the host.
+        PlaylistCase{"HostsThatIdnaWouldSplitAreRefused",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://evil.example\xEF\xBC\x83.trusted.example/\n"
+                     "#EXTINF:-1,B\nhttp://evil.example\xEF\xBC\x8F.trusted.example/\n"
+                     "#EXTINF:-1,C\nhttp://user\xEF\xBC\xA0"
+                     "evil.example/\n"
+                     "#EXTINF:-1,D\nhttp://evil.example\xEF\xBC\x9A"
+                     "8080.trusted.example/\n"
+                     "#EXTINF:-1,E\nhttp://\xE4\xBE\x8B\xE5\xAD\x90\xEF\xBC\x8E\xE6\xB5\x8B\xE8\xAF\x95/\n",
+                     "",
+                     0,
+                     {"3|E|http://xn--fsqu00a.xn--0zwm56d/"},
+                     {"list.m3u:3: left out: the host name", "list.m3u:5: left out: the host name",
+                      "list.m3u:7: left out: the host name", "list.m3u:9: left out: the host name"}},
+        // The host of a GBK playlist is a name, not bytes: decoded, then IDNA; the path keeps the file's
+        // bytes.
+        PlaylistCase{"HostOfAGbkPlaylistIsDecoded",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://\xC0\xFD\xD7\xD3.\xB2\xE2\xCA\xD4:81/\xB2\xE2.m3u8\n",
+                     "--encoding GBK",
+                     0,
+                     {"3|A|http://xn--fsqu00a.xn--0zwm56d:81/%B2%E2.m3u8"}},
+        // What a playlist says reaches the terminal only with its control characters escaped.
+        PlaylistCase{"ControlCharactersInMessagesAreEscaped",
+                     "#EXTM3U\n#EXTINF:-1,A\xE2\x80\xAE"
+                     "B\n#EXTHTTP:{\"X\\u001b[2J\": \"v\"}\nhttp://h/a\n"
+                     "#EXTINF:-1 group-title=\"G\x1b]0;t\x07\xC2\x9B\",C\nhttp://h/c\n" +
+                         std::string(400, '\n'),  // a few control characters in much text, not binary
+                     "--map 'G\x1b]0;t\x07\xC2\x9B=skip'",
+                     0,
+                     {"3|AB|http://h/a"},
+                     {"list.m3u:2: mended the title: left out \"\\u202e\"", "X\\x1b[2J",
+                      "the mapping skips group \"G\\x1b]0;t\\x07\\u009b\""}},
         PlaylistCase{"MissingMapFileSaysWhy",
                      "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n",
                      "--map-file /nonexistent/map.txt",

@@ -10,6 +10,7 @@
 #include "catalogue/playable_address.h"
 #include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/json.h"
+#include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
@@ -164,19 +165,21 @@ std::vector<Warning> FindLongTitles(const Catalogue& catalogue, const RowTrace& 
 void PrintHuman(const std::string& file, const LoadReport& report, const Catalogue& catalogue,
                 const std::vector<Warning>& warnings) {
     if (report.outcome == LoadOutcome::Missing) {
-        std::printf("%s: missing: the player shows \"%s\" and ends\n", file.c_str(), kMissingMessage.data());
+        std::printf("%s: missing: the player shows \"%s\" and ends\n", Shown(file).c_str(),
+                    kMissingMessage.data());
         return;
     }
     if (report.outcome == LoadOutcome::Fatal) {
         if (report.line > 0) {
-            std::printf("%s:%d: fatal: %s; the player ends\n", file.c_str(), report.line,
-                        report.reason.c_str());
+            std::printf("%s:%d: fatal: %s; the player ends\n", Shown(file).c_str(), report.line,
+                        Shown(report.reason).c_str());
         } else {
-            std::printf("%s: fatal: %s; the player ends\n", file.c_str(), report.reason.c_str());
+            std::printf("%s: fatal: %s; the player ends\n", Shown(file).c_str(),
+                        Shown(report.reason).c_str());
         }
         return;
     }
-    std::printf("%s: ok: the player starts; %d rows filled\n", file.c_str(), catalogue.filledRows);
+    std::printf("%s: ok: the player starts; %d rows filled\n", Shown(file).c_str(), catalogue.filledRows);
     std::printf("%8s  %9s  %4s  %5s  %s\n", "category", "first row", "rows", "pages", "caption");
     for (int c = 0; c < kShownCategories; ++c) {
         const int rows = RowsOf(catalogue, c);
@@ -186,9 +189,9 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
     for (const Warning& warning : warnings) {
         if (warning.row >= 0) {
             std::printf("warning: line %d (row %d): %s\n", warning.line, warning.row,
-                        warning.message.c_str());
+                        Shown(warning.message).c_str());
         } else {
-            std::printf("warning: %s\n", warning.message.c_str());
+            std::printf("warning: %s\n", Shown(warning.message).c_str());
         }
     }
 }
@@ -301,7 +304,7 @@ int RunCheck(std::span<const std::string_view> args) {
         if (report.outcome == LoadOutcome::Ok) {
             const std::vector<Warning> notes = FindLongTitles(catalogue, trace);
             for (const Warning& note : notes) {
-                std::printf("note: line %d (row %d): %s\n", note.line, note.row, note.message.c_str());
+                std::printf("note: line %d (row %d): %s\n", note.line, note.row, Shown(note.message).c_str());
             }
             if (!notes.empty()) std::printf("note: %zu titles do not fit their label\n", notes.size());
         }
