@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "app/desktop_presence.h"
 #include "catalogue/browse.h"
 #include "playback/playback.h"
 #include "ticker/ticker.h"
@@ -52,6 +53,7 @@ void RunLoadSteps(Program& p) {
     FrmMain& m = p.main();
     InstallBossKeyProcedure(p);
     InstallBossKeyRegistration(p);
+    InstallDesktopPresence(p);
     AddSystemMenuStyle(m.form);
     p.mode.CompactFlag = kFalse;
     p.ticker.TickerOn = kTrue;
@@ -95,6 +97,7 @@ void LoadFrmMain(Program& p) {
 
 void UnloadFrmMain(Program& p) {
     if (!p.unloaded) {
+        RemoveDesktopPresence(p);
         p.unloaded = true;
         RemoveBossKey(p);
     }
@@ -123,6 +126,7 @@ void StartProgram(Program& p) {
 
     try {
         p.main().form.Show();
+        UpdateDesktopPresence(p);
     } catch (const platform::ProgramEnded&) {
         throw;
     } catch (...) {

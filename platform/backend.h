@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,23 @@ struct Size {
 struct Rect {
     std::int32_t left = 0, top = 0, width = 0, height = 0;
     friend bool operator==(Rect, Rect) = default;
+};
+
+// What the desktop around the window is told: whether the program shows on its media
+// controls at all, what they say, and whether the screen must stay awake.
+struct DesktopPresence {
+    bool listed = false;
+    bool keepAwake = false;
+    PlayerActivity activity = PlayerActivity::Stopped;
+    std::string title;
+    int volume = 0;  // 0 to 100
+    friend bool operator==(const DesktopPresence&, const DesktopPresence&) = default;
+};
+
+// What the desktop's media controls may ask; the system answers each as its own keys would.
+struct DesktopRequests {
+    std::function<void()> next, previous, playPause, play, stop, raise;
+    std::function<void(int volume)> setVolume;
 };
 
 class Backend {
@@ -83,6 +101,11 @@ class Backend {
     // screen, not the device's own pixels).
     virtual Point CursorPos() = 0;
     virtual Point ScreenToClient(const Form& form, Point screen) = 0;
+
+    // The media controls' handlers, set once at load; empty handlers at unload.
+    virtual void SetDesktopRequests(DesktopRequests requests) = 0;
+    // Called whenever any of it may have changed; the backend acts on the differences only.
+    virtual void SetDesktopPresence(const DesktopPresence& presence) = 0;
 
     // The folder of the running executable, links resolved.
     virtual std::filesystem::path ProgramFolder() = 0;

@@ -12,6 +12,10 @@
 
 namespace platform {
 
+// What the player is doing, as the desktop around the window cares: nothing, on its way to
+// playing (connecting, buffering, reconnecting), or playing.
+enum class PlayerActivity { Stopped, Opening, Playing };
+
 class MediaPlayer : public Control {
   public:
     explicit MediaPlayer(std::string name) : Control(ControlKind::MediaPlayer, std::move(name), -1) {}
@@ -38,6 +42,15 @@ class MediaPlayer : public Control {
     // controls.stop and controls.play: play starts the current address again from its start.
     virtual void Stop() = 0;
     virtual void Play() = 0;
+
+    virtual PlayerActivity Activity() const = 0;
+    // The stream that plays has a picture (a radio channel has none).
+    virtual bool HasVideo() const = 0;
+    // Raised after the activity, the picture's presence or the volume changed.
+    std::function<void()> StateChanged;
+    void RaiseStateChanged() {
+        if (StateChanged) StateChanged();
+    }
 
     // The player's own mouse event: button code, shift state, x, y.
     MouseHandler PlayerMouseDown;

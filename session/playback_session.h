@@ -116,6 +116,8 @@ class PlaybackSession {
     void FileSizeChanged(std::optional<std::int64_t> bytes);
     void SeekableChanged(bool seekable);
     void TimerFired(SessionTimer timer);
+    // The stream has a picture (false for sound alone, or before the engine knows).
+    void VideoPresent(bool present) { video_ = present; }
 
     // --- what it shows ---
     PlayerStatus Status() const { return status_; }
@@ -125,6 +127,7 @@ class PlaybackSession {
     const std::string& UiMode() const { return uiMode_; }
     // The current entry has started and not ended.
     bool EntryRunning() const { return started_; }
+    bool HasVideo() const { return video_; }
     int TriesMade() const { return reconnect_.TriesMade(); }
 
   private:
@@ -157,6 +160,7 @@ class PlaybackSession {
     std::uint64_t load_ = 0;
     std::int64_t entryBase_ = kNoEntry;
     bool started_ = false;
+    bool video_ = false;
     bool pausedForCache_ = false;
     bool playedChannel_ = false;  // the current channel has played since the user chose it
     int cachePercent_ = 0;

@@ -38,6 +38,12 @@ inline bool IsFailure(PlayerStatus status) {
     return status >= PlayerStatus::CannotConnect;
 }
 
+// Playing, or on its way there.
+inline bool WantsToPlay(PlayerStatus status) {
+    return status == PlayerStatus::Connecting || status == PlayerStatus::Buffering ||
+           status == PlayerStatus::Playing || status == PlayerStatus::Reconnecting;
+}
+
 // The status line. percent is shown while buffering; errorWords name an error we have no words
 // of our own for (the engine's own text for it).
 std::string StatusText(PlayerStatus status, int percent = 0, std::string_view errorWords = {});

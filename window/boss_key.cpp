@@ -5,6 +5,7 @@
 // hands the message on, the hot key included.
 #include "window/boss_key.h"
 
+#include "app/desktop_presence.h"
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/user32.h"
@@ -34,6 +35,7 @@ void HideWindowAndMute(Program& p) {
     // A page in the frame (music, a game) runs on behind the hidden window, but silent.
     p.bossKey.pageWasMuted = m.IE->AudioMuted();
     m.IE->SetAudioMuted(true);
+    UpdateDesktopPresence(p);
 }
 
 void ShowWindowAndUnmute(Program& p) {
@@ -41,6 +43,7 @@ void ShowWindowAndUnmute(Program& p) {
     m.form.Show();
     m.MediaPlayer->SetVolume(p.bossKey.savedVolume);
     if (!p.bossKey.pageWasMuted) m.IE->SetAudioMuted(false);
+    UpdateDesktopPresence(p);
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ void HeadlessPlayer::SetUiMode(const std::string& mode) {
 void HeadlessPlayer::SetVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
     log_.push_back("player.volume=" + std::to_string(volume_));
+    RaiseStateChanged();
 }
 
 void HeadlessPlayer::Stop() {
@@ -92,6 +93,12 @@ void HeadlessPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress&
 }
 
 // What the engine reports for one load, as the server of the test answers it.
+PlayerActivity HeadlessPlayer::Activity() const {
+    const lumora::PlayerStatus status = session_.Status();
+    if (status == lumora::PlayerStatus::Playing) return PlayerActivity::Playing;
+    return lumora::WantsToPlay(status) ? PlayerActivity::Opening : PlayerActivity::Stopped;
+}
+
 void HeadlessPlayer::Answer(std::uint64_t load, std::int64_t entry) {
     session_.LoadAnswered(load, entry);
     session_.EntryStarted(entry);
@@ -106,6 +113,7 @@ void HeadlessPlayer::Answer(std::uint64_t load, std::int64_t entry) {
         case Server::Plays:
             playingEntry_ = entry;
             session_.EntryLoaded();
+            session_.VideoPresent(streamHasVideo);
             if (stream != Stream::LiveTs) {
                 session_.FileSizeChanged(stream == Stream::LiveHls ? 241 : 5'000'000);
                 session_.SeekableChanged(stream == Stream::Video);
@@ -402,6 +410,17 @@ void HeadlessBackend::TimerChanged(Timer& timer) {
     } else {
         due_.erase(&timer);
     }
+}
+
+}  // namespace platform::headless
+
+namespace platform::headless {
+
+void HeadlessBackend::SetDesktopPresence(const DesktopPresence& presence) {
+    if (presence == desktop) return;
+    if (presence.keepAwake && !desktop.keepAwake) ++awakeRequests;
+    desktop = presence;
+    desktopChanges.push_back(presence);
 }
 
 }  // namespace platform::headless

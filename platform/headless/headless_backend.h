@@ -38,6 +38,8 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void SetMuted(bool muted) override { muted_ = muted; }
     void Stop() override;
     void Play() override;
+    PlayerActivity Activity() const override;
+    bool HasVideo() const override { return session_.HasVideo(); }
 
     // Test controls.
     bool failFullScreen = false;  // setting fullScreen reports an error and does not take
@@ -62,6 +64,7 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     };
     Server server = Server::Silent;  // what each load meets, answered as the next event
     Stream stream = Stream::LiveTs;
+    bool streamHasVideo = true;  // false: a radio channel, sound alone
     // The stream that plays ends by itself (a drop, or the end of a video), as the next event.
     void EndStream();
     // It stalls (the cache runs dry) or goes on.
@@ -78,7 +81,7 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) override;
     void StopStream() override;
     void BlankPicture() override { ++blankings; }
-    void ShowStatus(lumora::PlayerStatus, int, const std::string&) override {}
+    void ShowStatus(lumora::PlayerStatus, int, const std::string&) override { RaiseStateChanged(); }
     void DrawOverPicture(const std::string&) override {}
     void StartTimer(lumora::SessionTimer timer, std::int64_t ms) override;
     void StopTimer(lumora::SessionTimer timer) override;
@@ -136,6 +139,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Rect WorkAreaTwips(const Form& form) override;
     Point CursorPos() override { return cursor; }
     Point ScreenToClient(const Form& form, Point screen) override;
+    void SetDesktopRequests(DesktopRequests requests) override { desktopRequests = std::move(requests); }
+    void SetDesktopPresence(const DesktopPresence& presence) override;
     std::filesystem::path ProgramFolder() override { return programFolder; }
     std::filesystem::path UserCatalogueFile() override { return userCatalogue; }
 
@@ -167,6 +172,11 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     bool failMediaPlayer = false;
     bool failWebBrowser = false;
     bool failHotKey = false;  // another program holds the key
+    // The desktop: what it was told last, every change of it, and the handlers it may call.
+    DesktopPresence desktop;
+    std::vector<DesktopPresence> desktopChanges;
+    DesktopRequests desktopRequests;
+    int awakeRequests = 0;  // times the screen was asked to stay awake (each change to keepAwake)
     // Runs inside every browser navigation; may throw to inject a fault into the caller.
     std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"

@@ -68,6 +68,8 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     void Stop() override {
         if (real_) real_->Stop();
     }
+    PlayerActivity Activity() const override { return real_ ? real_->Activity() : PlayerActivity::Stopped; }
+    bool HasVideo() const override { return real_ && real_->HasVideo(); }
     void Play() override {
         if (real_) real_->Play();
     }
@@ -102,6 +104,7 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         real_->PlayerMouseDown = [this](std::int16_t button, std::int16_t shift, std::int32_t x,
                                         std::int32_t y) { RaisePlayerMouseDown(button, shift, x, y); };
         real_->PlayerWheel = [this](int notches) { RaisePlayerWheel(notches); };
+        real_->StateChanged = [this] { RaiseStateChanged(); };
         frame->layout()->addWidget(hosted->HostWidget());
         // What the program set in the meantime, in the order it would have reached the player.
         if (volume_ != real_->Volume()) real_->SetVolume(volume_);

@@ -49,6 +49,9 @@ void OnPropertyChange(lumora::PlaybackSession& session, std::uint64_t id,
                     ? std::optional<std::int64_t>(*static_cast<std::int64_t*>(property.data))
                     : std::nullopt);
             break;
+        case kVideoParams:  // none while the stream has no picture (sound alone)
+            session.VideoPresent(property.format != MPV_FORMAT_NONE);
+            break;
         case kSeekable:
             if (property.format == MPV_FORMAT_FLAG)
                 session.SeekableChanged(*static_cast<int*>(property.data) != 0);
@@ -76,6 +79,7 @@ int ObserveSessionProperties(mpv_handle* core) {
         {kDuration, "duration", MPV_FORMAT_DOUBLE},
         {kFileSize, "file-size", MPV_FORMAT_INT64},
         {kSeekable, "seekable", MPV_FORMAT_FLAG},
+        {kVideoParams, "video-params", MPV_FORMAT_NODE},
     };
     for (const auto& property : observed) {
         if (const int rc = mpv_observe_property(core, property.id, property.name, property.format); rc < 0)

@@ -18,6 +18,7 @@ enum ReplyId : std::uint64_t {
     kDuration = 3,
     kFileSize = 4,
     kSeekable = 5,
+    kVideoParams = 6,
     kLoadReplyBase = 1000,
 };
 

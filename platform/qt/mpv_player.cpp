@@ -161,6 +161,11 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void SetMuted(bool muted) override;
     void Stop() override;
     void Play() override;
+    PlayerActivity Activity() const override {
+        if (session_.Status() == PlayerStatus::Playing) return PlayerActivity::Playing;
+        return lumora::WantsToPlay(session_.Status()) ? PlayerActivity::Opening : PlayerActivity::Stopped;
+    }
+    bool HasVideo() const override { return session_.HasVideo(); }
 
     QWidget* HostWidget() override { return frame_.Host(); }
     void TearDown() override;
@@ -188,6 +193,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void BlankPicture() override { frame_.Blank(); }
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
         frame_.ShowStatusLine(status, percent, text);
+        RaiseStateChanged();
     }
     void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
     void StartTimer(SessionTimer timer, std::int64_t ms) override {
@@ -301,6 +307,7 @@ void MpvPlayer::SetVolume(int volume) {
     volume = std::clamp(volume, 0, 100);
     frame_.ShowVolume(volume);
     ApplyVolume(volume);
+    RaiseStateChanged();
 }
 
 void MpvPlayer::ApplyVolume(int volume) {
@@ -378,7 +385,9 @@ void MpvPlayer::DrainEvents() {
 }
 
 void MpvPlayer::HandleEvent(const mpv_event& event) {
+    const bool hadVideo = session_.HasVideo();
     TellSession(session_, event);
+    if (session_.HasVideo() != hadVideo) RaiseStateChanged();
     if (event.event_id == MPV_EVENT_END_FILE) trimTimer_->start();
 }
 

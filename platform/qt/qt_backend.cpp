@@ -21,6 +21,7 @@
 #include "platform/qt/artwork.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/deferred_player.h"
+#include "platform/qt/desktop_bus.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
 #include "platform/qt/qt_hosted.h"
@@ -185,6 +186,9 @@ class QtBackend final : public Backend {
         return {screen.x - ToPixels(form.Left()), screen.y - ToPixels(form.Top())};
     }
 
+    void SetDesktopRequests(DesktopRequests requests) override { Desktop().SetRequests(std::move(requests)); }
+    void SetDesktopPresence(const DesktopPresence& presence) override { Desktop().SetPresence(presence); }
+
     std::filesystem::path ProgramFolder() override { return RunningProgramFolder(); }
 
     std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
@@ -204,6 +208,11 @@ class QtBackend final : public Backend {
         ownSettings_.push_back(name);
     }
 
+    DesktopBus& Desktop() {
+        if (!desktop_) desktop_ = std::make_unique<DesktopBus>();
+        return *desktop_;
+    }
+
     FormWindow* WindowOf(const Form& form) const {
         for (const auto& window : windows_) {
             if (&window->form() == &form) return window.get();
@@ -214,6 +223,7 @@ class QtBackend final : public Backend {
     std::vector<const char*> ownSettings_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;
+    std::unique_ptr<DesktopBus> desktop_;
     QElapsedTimer cursorRead_;
     Point cursor_;
     std::vector<std::unique_ptr<FormWindow>> windows_;

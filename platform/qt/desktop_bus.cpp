@@ -1,0 +1,306 @@
+#include "platform/qt/desktop_bus.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace platform::qt {
+
+namespace {
+
+constexpr int kCallMs = 2000;
+const QString kReason = QString::fromUtf8("正在播放");
+const QString kMediaPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.Lumora");
+const QString kDesktopId = QStringLiteral("org.lumora.Lumora");
+
+// One idle inhibition at most, held through the portal's request handle or the screen saver's
+// cookie, and given back explicitly.
+class ScreenAwake {
+  public:
+    ~ScreenAwake() { Release(); }
+
+    void Want(bool awake) {
+        if (awake && !held_) Acquire();
+        if (!awake && held_) Release();
+    }
+
+  private:
+    void Acquire() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusMessage portal = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"),
+            QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
+        constexpr std::uint32_t kIdle = 8;
+        portal << QString() << kIdle << QVariantMap{{QStringLiteral("reason"), kReason}};
+        const QDBusMessage reply = bus.call(portal, QDBus::Block, kCallMs);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            handle_ = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+            held_ = !handle_.isEmpty();
+            if (held_) return;
+        }
+        QDBusMessage saver = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
+        saver << QStringLiteral("Lumora") << kReason;
+        const QDBusMessage answer = bus.call(saver, QDBus::Block, kCallMs);
+        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
+            cookie_ = answer.arguments().constFirst().toUInt();
+            held_ = true;
+        }
+        // Neither answers: nothing is held, and the next change asks again.
+    }
+
+    void Release() {
+        if (!held_) return;
+        held_ = false;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!handle_.isEmpty()) {
+            bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), handle_,
+                                                    QStringLiteral("org.freedesktop.portal.Request"),
+                                                    QStringLiteral("Close")),
+                     QDBus::Block, kCallMs);
+            handle_.clear();
+            return;
+        }
+        QDBusMessage un = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
+        un << cookie_;
+        bus.call(un, QDBus::Block, kCallMs);
+    }
+
+    bool held_ = false;
+    QString handle_;
+    std::uint32_t cookie_ = 0;
+};
+
+const char kIntrospection[] = R"(  <interface name="org.mpris.MediaPlayer2">
+    <method name="Raise"/>
+    <method name="Quit"/>
+    <property name="CanQuit" type="b" access="read"/>
+    <property name="CanRaise" type="b" access="read"/>
+    <property name="HasTrackList" type="b" access="read"/>
+    <property name="Identity" type="s" access="read"/>
+    <property name="DesktopEntry" type="s" access="read"/>
+    <property name="SupportedUriSchemes" type="as" access="read"/>
+    <property name="SupportedMimeTypes" type="as" access="read"/>
+  </interface>
+  <interface name="org.mpris.MediaPlayer2.Player">
+    <method name="Next"/>
+    <method name="Previous"/>
+    <method name="Pause"/>
+    <method name="PlayPause"/>
+    <method name="Stop"/>
+    <method name="Play"/>
+    <method name="Seek"><arg name="Offset" type="x" direction="in"/></method>
+    <method name="SetPosition"><arg name="TrackId" type="o" direction="in"/><arg name="Position" type="x" direction="in"/></method>
+    <method name="OpenUri"><arg name="Uri" type="s" direction="in"/></method>
+    <signal name="Seeked"><arg name="Position" type="x"/></signal>
+    <property name="PlaybackStatus" type="s" access="read"/>
+    <property name="Rate" type="d" access="readwrite"/>
+    <property name="Metadata" type="a{sv}" access="read"/>
+    <property name="Volume" type="d" access="readwrite"/>
+    <property name="Position" type="x" access="read"/>
+    <property name="MinimumRate" type="d" access="read"/>
+    <property name="MaximumRate" type="d" access="read"/>
+    <property name="CanGoNext" type="b" access="read"/>
+    <property name="CanGoPrevious" type="b" access="read"/>
+    <property name="CanPlay" type="b" access="read"/>
+    <property name="CanPause" type="b" access="read"/>
+    <property name="CanSeek" type="b" access="read"/>
+    <property name="CanControl" type="b" access="read"/>
+  </interface>
+)";
+
+QString StatusWord(PlayerActivity activity) {
+    // Opening counts as playing: the user asked for it and it is on its way.
+    return activity == PlayerActivity::Stopped ? QStringLiteral("Stopped") : QStringLiteral("Playing");
+}
+
+// The media-player object: answers the desktop's calls from the last presence it was told.
+class MediaObject final : public QDBusVirtualObject {
+  public:
+    DesktopRequests requests;
+    DesktopPresence presence;
+
+    QString introspect(const QString&) const override { return QString::fromUtf8(kIntrospection); }
+
+    QVariantMap Properties(const QString& interface) const {
+        if (interface == kRootInterface) {
+            return {{QStringLiteral("CanQuit"), false},
+                    {QStringLiteral("CanRaise"), true},
+                    {QStringLiteral("HasTrackList"), false},
+                    {QStringLiteral("Identity"), QStringLiteral("Lumora")},
+                    {QStringLiteral("DesktopEntry"), kDesktopId},
+                    {QStringLiteral("SupportedUriSchemes"), QStringList()},
+                    {QStringLiteral("SupportedMimeTypes"), QStringList()}};
+        }
+        if (interface == kPlayerInterface) {
+            return {{QStringLiteral("PlaybackStatus"), StatusWord(presence.activity)},
+                    {QStringLiteral("Rate"), 1.0},
+                    {QStringLiteral("Metadata"), Metadata()},
+                    {QStringLiteral("Volume"), presence.volume / 100.0},
+                    {QStringLiteral("Position"), QVariant::fromValue<qlonglong>(0)},
+                    {QStringLiteral("MinimumRate"), 1.0},
+                    {QStringLiteral("MaximumRate"), 1.0},
+                    {QStringLiteral("CanGoNext"), true},
+                    {QStringLiteral("CanGoPrevious"), true},
+                    {QStringLiteral("CanPlay"), true},
+                    {QStringLiteral("CanPause"), true},
+                    {QStringLiteral("CanSeek"), false},
+                    {QStringLiteral("CanControl"), true}};
+        }
+        return {};
+    }
+
+    QVariantMap Metadata() const {
+        QVariantMap metadata;
+        if (presence.title.empty()) {
+            metadata.insert(QStringLiteral("mpris:trackid"),
+                            QVariant::fromValue(QDBusObjectPath(
+                                QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+            return metadata;
+        }
+        metadata.insert(QStringLiteral("mpris:trackid"),
+                        QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/lumora/Lumora/channel"))));
+        metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(presence.title));
+        return metadata;
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString interface = message.interface();
+        const QString member = message.member();
+        const QList<QVariant> args = message.arguments();
+        auto reply = [&](const QList<QVariant>& values = {}) {
+            connection.send(message.createReply(values));
+            return true;
+        };
+        if (interface == kPropertiesInterface) {
+            if (member == QLatin1String("GetAll") && args.size() == 1)
+                return reply({Properties(args[0].toString())});
+            if (member == QLatin1String("Get") && args.size() == 2) {
+                const QVariantMap all = Properties(args[0].toString());
+                const auto it = all.find(args[1].toString());
+                if (it == all.end()) {
+                    connection.send(message.createErrorReply(QDBusError::InvalidArgs,
+                                                             QStringLiteral("no such property")));
+                    return true;
+                }
+                return reply({QVariant::fromValue(QDBusVariant(*it))});
+            }
+            if (member == QLatin1String("Set") && args.size() == 3) {
+                const QVariant value = qvariant_cast<QDBusVariant>(args[2]).variant();
+                if (args[0].toString() == kPlayerInterface && args[1].toString() == QLatin1String("Volume") &&
+                    requests.setVolume) {
+                    const double volume = std::clamp(value.toDouble(), 0.0, 1.0);
+                    requests.setVolume(static_cast<int>(std::lround(volume * 100)));
+                }
+                return reply();
+            }
+            return false;
+        }
+        const std::function<void()>* request = nullptr;
+        if (interface == kRootInterface || interface.isEmpty()) {
+            if (member == QLatin1String("Raise")) request = &requests.raise;
+            if (member == QLatin1String("Quit")) return reply();
+        }
+        if (interface == kPlayerInterface || (interface.isEmpty() && request == nullptr)) {
+            if (member == QLatin1String("Next")) request = &requests.next;
+            if (member == QLatin1String("Previous")) request = &requests.previous;
+            if (member == QLatin1String("PlayPause")) request = &requests.playPause;
+            if (member == QLatin1String("Play")) request = &requests.play;
+            if (member == QLatin1String("Pause") || member == QLatin1String("Stop")) request = &requests.stop;
+            if (member == QLatin1String("Seek") || member == QLatin1String("SetPosition") ||
+                member == QLatin1String("OpenUri"))
+                return reply();
+        }
+        if (request == nullptr) return false;
+        // Answer first: the request may run a nested event pass (opening a channel does).
+        reply();
+        if (*request) (*request)();
+        return true;
+    }
+};
+
+}  // namespace
+
+struct DesktopBus::State {
+    ScreenAwake awake;
+    MediaObject media;
+    bool registered = false;
+    QString name;
+
+    void Register() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected()) return;
+        if (!bus.registerVirtualObject(kMediaPath, &media, QDBusConnection::SingleNode)) return;
+        name = kBusName;
+        if (!bus.registerService(name)) {
+            // Another copy has the name: this one is listed under its own.
+            name = kBusName + QStringLiteral(".instance") + QString::number(::getpid());
+            if (!bus.registerService(name)) name.clear();
+        }
+        registered = true;
+    }
+
+    void Unregister() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (!name.isEmpty()) bus.unregisterService(name);
+        name.clear();
+        bus.unregisterObject(kMediaPath);
+        registered = false;
+    }
+
+    void Changed(const DesktopPresence& before, const DesktopPresence& after) {
+        QVariantMap changed;
+        if (before.activity != after.activity)
+            changed.insert(QStringLiteral("PlaybackStatus"), StatusWord(after.activity));
+        if (before.title != after.title) changed.insert(QStringLiteral("Metadata"), media.Metadata());
+        if (before.volume != after.volume) changed.insert(QStringLiteral("Volume"), after.volume / 100.0);
+        if (changed.isEmpty()) return;
+        QDBusMessage signal =
+            QDBusMessage::createSignal(kMediaPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"));
+        signal << kPlayerInterface << changed << QStringList();
+        QDBusConnection::sessionBus().send(signal);
+    }
+};
+
+DesktopBus::DesktopBus() : state_(std::make_unique<State>()) {}
+
+DesktopBus::~DesktopBus() {
+    if (state_->registered) state_->Unregister();
+}
+
+void DesktopBus::SetRequests(DesktopRequests requests) {
+    state_->media.requests = std::move(requests);
+}
+
+void DesktopBus::SetPresence(const DesktopPresence& presence) {
+    State& s = *state_;
+    const DesktopPresence before = s.media.presence;
+    s.media.presence = presence;
+    // Release before leaving the bus, take after joining it: never held while unlisted.
+    s.awake.Want(presence.keepAwake);
+    if (presence.listed && !s.registered) s.Register();
+    if (!presence.listed && s.registered) s.Unregister();
+    if (s.registered && before.listed) s.Changed(before, presence);
+}
+
+}  // namespace platform::qt
