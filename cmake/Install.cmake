@@ -6,7 +6,6 @@
 #   <prefix>/share/applications, icons/hicolor, metainfo: the desktop entry, icon and AppStream data
 #
 # Included at the end of the root CMakeLists.txt, after every target exists.
-set(LUMORA_APP_ID org.lumora.Lumora)
 set(LUMORA_RELEASE_DATE "2026-12-17" CACHE STRING "Date of this release, for the AppStream data")
 set(LUMORA_LINUX_DIR ${PROJECT_SOURCE_DIR}/data/linux)
 

@@ -3,6 +3,10 @@
 # product's own pages work offline; point LUMORA_SITE_URL at a web site instead
 # when the pages are served. LUMORA_SERVICE_HOST_OVERRIDE replaces the host of
 # every web-service link (tests point it at 127.0.0.1).
+# The desktop id: the name of the desktop entry, its icon and AppStream data, and what the program
+# calls itself on the desktop (its media-player entry names its desktop entry by it).
+set(LUMORA_APP_ID org.lumora.Lumora)
+
 set(LUMORA_SITE_URL "@SITE@" CACHE STRING "Base address of the product's own pages")
 set(LUMORA_NOTICE_PAGE_URL "" CACHE STRING "Notification page (default: <site>/inform.htm)")
 set(LUMORA_PLAYER_DOWNLOAD_URL "" CACHE STRING "Where to get the media player (default: <site>/soft/3336.htm)")

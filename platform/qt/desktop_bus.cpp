@@ -7,6 +7,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QString>
@@ -27,44 +28,76 @@ const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.Lumora");
-const QString kDesktopId = QStringLiteral("org.lumora.Lumora");
+const QString kDesktopId = QStringLiteral(LUMORA_DESKTOP_ID);  // the build's desktop id
 
 // One idle inhibition at most, held through the portal's request handle or the screen saver's
-// cookie, and given back explicitly.
+// cookie, and given back explicitly. Asking never blocks the window: a portal that is started on
+// the first call, or hangs, answers when it can, and what is wanted by then decides. Giving back
+// waits for its answer, so nothing is still queued when the program ends right after; the service
+// that gave the inhibition answers at once.
 class ScreenAwake {
   public:
     ~ScreenAwake() { Release(); }
 
     void Want(bool awake) {
-        if (awake && !held_) Acquire();
-        if (!awake && held_) Release();
+        wanted_ = awake;
+        Settle();
     }
 
   private:
-    void Acquire() {
-        QDBusConnection bus = QDBusConnection::sessionBus();
+    void Settle() {
+        if (asking_) return;  // the answer settles it
+        if (wanted_ && !held_) AskPortal();
+        if (!wanted_ && held_) Release();
+    }
+
+    void AskPortal() {
         QDBusMessage portal = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.portal.Desktop"),
             QStringLiteral("/org/freedesktop/portal/desktop"),
             QStringLiteral("org.freedesktop.portal.Inhibit"), QStringLiteral("Inhibit"));
         constexpr std::uint32_t kIdle = 8;
         portal << QString() << kIdle << QVariantMap{{QStringLiteral("reason"), kReason}};
-        const QDBusMessage reply = bus.call(portal, QDBus::Block, kCallMs);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            handle_ = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
-            held_ = !handle_.isEmpty();
-            if (held_) return;
-        }
+        Ask(portal, [this](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                handle_ = qvariant_cast<QDBusObjectPath>(reply.arguments().constFirst()).path();
+                if (!handle_.isEmpty()) return Taken();
+            }
+            AskScreenSaver();
+        });
+    }
+
+    void AskScreenSaver() {
         QDBusMessage saver = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
             QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Inhibit"));
         saver << QStringLiteral("Lumora") << kReason;
-        const QDBusMessage answer = bus.call(saver, QDBus::Block, kCallMs);
-        if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()) {
-            cookie_ = answer.arguments().constFirst().toUInt();
-            held_ = true;
-        }
-        // Neither answers: nothing is held, and the next change asks again.
+        Ask(saver, [this](const QDBusMessage& reply) {
+            if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+                cookie_ = reply.arguments().constFirst().toUInt();
+                return Taken();
+            }
+            // Neither answers: nothing is held, and the next change asks again.
+        });
+    }
+
+    template <typename OnReply>
+    void Ask(const QDBusMessage& call, OnReply onReply) {
+        asking_ = true;
+        auto* watcher =
+            new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, kCallMs), &context_);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &context_,
+                         [this, onReply](QDBusPendingCallWatcher* done) {
+                             done->deleteLater();
+                             asking_ = false;
+                             onReply(done->reply());
+                             Settle();
+                         });
+    }
+
+    void Taken() {
+        held_ = true;
+        // Settle() after the answer gives it back if it is no longer wanted.
     }
 
     void Release() {
@@ -86,9 +119,12 @@ class ScreenAwake {
         bus.call(un, QDBus::Block, kCallMs);
     }
 
+    bool wanted_ = false;
+    bool asking_ = false;
     bool held_ = false;
     QString handle_;
     std::uint32_t cookie_ = 0;
+    QObject context_;  // owns the calls under way; goes first, so no answer arrives after
 };
 
 const char kIntrospection[] = R"(  <interface name="org.mpris.MediaPlayer2">

@@ -114,6 +114,7 @@ class QtBackend final : public Backend {
         // once. The web engine's helpers end when their pipe to this process closes.
         for (const auto& window : windows_) window->TearDownHostedControls();
         hotKeys_->UnregisterAll();
+        desktop_.reset();  // the screen may sleep again, whichever way the program ends
         std::fflush(nullptr);
         std::_Exit(status);
     }
