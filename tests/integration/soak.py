@@ -7,8 +7,10 @@ After every action the program must still be there; every channel click must be
 answered (the player takes the address, or reports the channel's error or a page)
 within ANSWER_LIMIT; the ticker strip must keep moving; the memory of the program
 and its web engine helpers, summed, must grow by less than GROWTH_LIMIT_MB from the
-end of the warm-up to the end; and once the program is closed, Alt+1 must be free
-for another program to grab.
+end of the warm-up to the end; the screen must be kept awake by exactly one idle
+inhibition while the last channel plays, and by none once the program is closed (a
+stand-in inhibit portal on a private session bus counts them); and once the program
+is closed, Alt+1 must be free for another program to grab.
 
 Prints a table and exits non-zero when a promise was broken. Run it inside
 scripts/testenv/env.sh (scripts/test.sh runs the short form, scripts/bench.sh the
@@ -18,6 +20,7 @@ full one):
 """
 
 import argparse
+import atexit
 import ctypes
 import ctypes.util
 import json
@@ -35,6 +38,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import harness  # noqa: E402
 from harness import MAIN_WINDOW_SIZE  # noqa: E402
+from test_desktop_citizen import DesktopBus  # noqa: E402
 from test_playback import PlayerTrace, catalogue_bytes, category_point, channel_point, click  # noqa: E402
 from test_popup_menu import TOOLS  # noqa: E402
 from test_window import CLOSE, MODE_SWITCH, compact_mode_switch  # noqa: E402
@@ -145,13 +149,14 @@ def alt_1_grab_error():
 
 
 class Soak:
-    def __init__(self, folder, seed):
+    def __init__(self, folder, seed, bus):
         server = os.environ["LUMORA_SERVER_URL"]
         self.channels = channels(server)
         rows = [("0", title, address, kind) for title, address, kind, _ in self.channels]
         rows += [("1", "其他", server + "/media/clip.mp4", "M"), ("2", "end", "", "F")]
         exe = harness.copy_player(folder, catalogue=catalogue_bytes(rows))
-        self.program = harness.Program(exe, extra_env={"LUMORA_PLAYER_TRACE": "1"})
+        self.program = harness.Program(exe, extra_env={"LUMORA_PLAYER_TRACE": "1",
+                                                       "DBUS_SESSION_BUS_ADDRESS": bus.address})
         self.trace = PlayerTrace(self.program)
         self.log = harness.ServerLog()
         self.random = random.Random(seed)
@@ -343,8 +348,10 @@ def main(argv):
     failures = []
     figures = {"seed": args.seed}
     started = time.monotonic()
+    bus = DesktopBus()
+    atexit.register(bus.close)  # also when the run ends early
     with tempfile.TemporaryDirectory(prefix="lumora-soak-") as folder:
-        soak = Soak(folder, args.seed)
+        soak = Soak(folder, args.seed, bus)
         with soak.program:
             run = {"switch": soak.switch_channel, "boss": soak.boss_key, "mode": soak.switch_mode,
                    "service": soak.open_service_page}
@@ -358,6 +365,11 @@ def main(argv):
                     soak.alive()
                     if i + 1 in (warm_up, len(actions)):
                         soak.settle()
+                        try:  # the channel plays in sight: the screen is kept awake, once
+                            bus.wait_held(1, "the settling channel plays")
+                        except harness.WaitTimeout:
+                            failures.append(f"{bus.held()[0]} idle inhibitions held while a video played "
+                                            f"after action {i + 1}")
                     if i + 1 in (warm_up, len(actions)) or (i + 1) % 25 == 0:
                         memory.append((i + 1, *memory_mb(soak.program.pid), memory_of([soak.program.pid])[0]))
                     if (i + 1) % 40 == 0 or i + 1 == len(actions):
@@ -384,6 +396,16 @@ def main(argv):
                         failures.append(f"helper processes outlived the program: {helpers}")
                 except (AssertionError, harness.WaitTimeout, RuntimeError) as error:
                     failures.append(f"closing: {error}")
+            held, most = bus.held()
+            figures["inhibitions held at the end"] = held
+            figures["inhibitions held at once, most"] = most
+            if held != 0 or most > 1:
+                failures.append(f"idle inhibitions: {held} still held after the program ended, "
+                                f"{most} at most at once")
+            dropped = [e for e in bus.events() if e["event"] in ("dropped", "refused")]
+            if dropped:
+                failures.append(f"idle inhibitions not given back by the program: {dropped[:3]}")
+            bus.close()
             grab = alt_1_grab_error()
             if grab:
                 failures.append(f"Alt+1 is not free after the program ended (X error {grab})")
@@ -420,6 +442,8 @@ def main(argv):
         row("memory PSS after warm-up / end", f"{baseline[2]:.1f} / {memory[-1][2]:.1f} MB")
         row("RSS growth after warm-up, with web helpers", f"{total_growth:+.1f} MB (limit {GROWTH_LIMIT_MB} MB)")
         row("  of which the program's own process", f"{growth:+.1f} MB")
+    row("idle inhibitions at the end / most at once",
+        f"{figures.get('inhibitions held at the end')} / {figures.get('inhibitions held at once, most')}")
     row("Alt+1 free afterwards", "yes" if not grab else f"no (X error {grab})")
     figures.update({
         "actions": {k: v for k, v in done.items()},

@@ -47,11 +47,13 @@ def catalogue_rows(server, long_clip_url):
 
 class DesktopBus:
     """A private session bus (dbus-run-session) on which the stand-in answers as the Inhibit portal
-    (serve="portal") or as the ScreenSaver service (serve="screensaver")."""
+    (serve="portal") or as the ScreenSaver service (serve="screensaver"). Given a test, it ends with
+    the test; else call close()."""
 
-    def __init__(self, test, serve="portal"):
+    def __init__(self, test=None, serve="portal"):
         self.dir = Path(tempfile.mkdtemp(prefix="lumora-desktop-bus-"))
-        test.addCleanup(shutil.rmtree, self.dir, True)
+        if test is not None:
+            test.addCleanup(shutil.rmtree, self.dir, True)
         self.service = "org.freedesktop.portal.Desktop" if serve == "portal" else "org.freedesktop.ScreenSaver"
         self.log_path = self.dir / "inhibit.jsonl"
         ready = self.dir / "address"
@@ -62,7 +64,8 @@ class DesktopBus:
             ["dbus-run-session", "--", SYSTEM_PYTHON, str(STAND_IN), "--ready", str(ready), "--log",
              str(self.log_path), "--serve", serve],
             env=env, stdin=subprocess.DEVNULL, stdout=self.stderr, stderr=self.stderr, start_new_session=True)
-        test.addCleanup(self.stop)
+        if test is not None:
+            test.addCleanup(self.stop)
         self.address = harness.wait_for(lambda: ready.exists() and ready.read_text(), 15, "the stand-in on its bus")
 
     def call(self, dest, path, method, *args):
@@ -118,7 +121,13 @@ class DesktopBus:
         except RuntimeError as error:
             return str(error)
 
+    def close(self):
+        self.stop()
+        shutil.rmtree(self.dir, True)
+
     def stop(self):
+        if self.stderr.closed:
+            return
         if self.process.poll() is None:
             os.killpg(self.process.pid, signal.SIGTERM)
             try:
