@@ -40,6 +40,7 @@ class ScreenAwake {
     ~ScreenAwake() { Release(); }
 
     void Want(bool awake) {
+        if (awake != wanted_) refused_ = false;
         wanted_ = awake;
         Settle();
     }
@@ -47,7 +48,7 @@ class ScreenAwake {
   private:
     void Settle() {
         if (asking_) return;  // the answer settles it
-        if (wanted_ && !held_) AskPortal();
+        if (wanted_ && !held_ && !refused_) AskPortal();
         if (!wanted_ && held_) Release();
     }
 
@@ -77,7 +78,8 @@ class ScreenAwake {
                 cookie_ = reply.arguments().constFirst().toUInt();
                 return Taken();
             }
-            // Neither answers: nothing is held, and the next change asks again.
+            // Neither answers: nothing is held, and the next time it is wanted asks again.
+            refused_ = true;
         });
     }
 
@@ -122,6 +124,7 @@ class ScreenAwake {
     bool wanted_ = false;
     bool asking_ = false;
     bool held_ = false;
+    bool refused_ = false;  // by both, since it was last wanted
     QString handle_;
     std::uint32_t cookie_ = 0;
     QObject context_;  // owns the calls under way; goes first, so no answer arrives after

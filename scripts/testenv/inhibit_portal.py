@@ -7,10 +7,12 @@ Run it on a private session bus:
 
     dbus-run-session -- /usr/bin/python3 inhibit_portal.py --ready FILE --log FILE [--serve WHAT]
 
-WHAT is portal (only org.freedesktop.portal.Desktop answers; the default) or screensaver (only
-org.freedesktop.ScreenSaver answers; the portal's name is left to nobody). It writes the bus
+WHAT is portal (only org.freedesktop.portal.Desktop answers; the default), screensaver (only
+org.freedesktop.ScreenSaver answers; the portal's name is left to nobody) or refuse (the portal
+answers every Inhibit with an error, and nothing else answers). It writes the bus
 address to the ready file once its names are on the bus, and one JSON line per event to the log:
-inhibit (with flags, reason and the handle or cookie), close (given back by the program: a
+inhibit (with flags, reason and the handle or cookie), denied (an Inhibit answered with an
+error, in refuse mode), close (given back by the program: a
 Request's Close, or UnInhibit), dropped (still held when its owner left the bus, as a real
 desktop would drop it) and refused (an unknown handle or cookie).
 
@@ -29,6 +31,7 @@ import json
 import os
 
 import dbus
+import dbus.exceptions
 import dbus.mainloop.glib
 import dbus.service
 from gi.repository import GLib
@@ -100,14 +103,18 @@ class Request(dbus.service.Object):
 
 
 class Portal(dbus.service.Object):
-    def __init__(self, bus, ledger):
+    def __init__(self, bus, ledger, refuse):
         super().__init__(bus, PORTAL_PATH)
         self.bus = bus
         self.ledger = ledger
+        self.refuse = refuse
         self.serial = 0
 
     @dbus.service.method(INHIBIT, in_signature="sua{sv}", out_signature="o", sender_keyword="sender")
     def Inhibit(self, window, flags, options, sender=None):
+        if self.refuse:
+            self.ledger.log.write(event="denied", owner=sender)
+            raise dbus.exceptions.DBusException("not allowed here", name="org.freedesktop.portal.Error.NotAllowed")
         self.serial += 1
         token = str(options.get("handle_token", f"t{self.serial}"))
         path = f"{PORTAL_PATH}/request/{sender[1:].replace('.', '_')}/{token}_{self.serial}"
@@ -147,15 +154,15 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--ready", required=True, help="file that receives the bus address")
     parser.add_argument("--log", required=True, help="JSON lines of the inhibitions")
-    parser.add_argument("--serve", choices=("portal", "screensaver"), default="portal")
+    parser.add_argument("--serve", choices=("portal", "screensaver", "refuse"), default="portal")
     args = parser.parse_args()
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     ledger = Ledger(bus, Log(args.log))
     objects = [Control(bus, ledger)]
-    if args.serve == "portal":
-        objects.append(Portal(bus, ledger))
+    if args.serve in ("portal", "refuse"):
+        objects.append(Portal(bus, ledger, refuse=args.serve == "refuse"))
         names = [dbus.service.BusName(PORTAL_NAME, bus, do_not_queue=True)]
     else:
         objects.append(ScreenSaver(bus, ledger))

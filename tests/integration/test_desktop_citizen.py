@@ -47,14 +47,15 @@ def catalogue_rows(server, long_clip_url):
 
 class DesktopBus:
     """A private session bus (dbus-run-session) on which the stand-in answers as the Inhibit portal
-    (serve="portal") or as the ScreenSaver service (serve="screensaver"). Given a test, it ends with
+    (serve="portal"), as the ScreenSaver service (serve="screensaver"), or as a portal that refuses
+    every inhibition (serve="refuse"). Given a test, it ends with
     the test; else call close()."""
 
     def __init__(self, test=None, serve="portal"):
         self.dir = Path(tempfile.mkdtemp(prefix="lumora-desktop-bus-"))
         if test is not None:
             test.addCleanup(shutil.rmtree, self.dir, True)
-        self.service = "org.freedesktop.portal.Desktop" if serve == "portal" else "org.freedesktop.ScreenSaver"
+        self.service = "org.freedesktop.ScreenSaver" if serve == "screensaver" else "org.freedesktop.portal.Desktop"
         self.log_path = self.dir / "inhibit.jsonl"
         ready = self.dir / "address"
         env = dict(os.environ)
@@ -302,6 +303,24 @@ class DesktopCitizenTest(unittest.TestCase):
         bus.wait_held(0, "the player stopped")
         s.program.stop()
         self.assertEqual([e["event"] for e in bus.events()], ["inhibit", "close"])
+
+    def test_a_refused_inhibition_is_asked_again_only_when_next_wanted(self):
+        bus, s = self.start(serve="refuse")
+
+        def denied():
+            return sum(1 for e in bus.events() if e["event"] == "denied")
+
+        for round_ in (1, 2):
+            self.play(s, bus, LONG)
+            harness.wait_for(lambda: denied() >= round_, 10, "the program to ask for an inhibition")
+            # Asked once, and not again while nothing changes (no service left to ask).
+            frames = s.trace.frames_after(s.trace.mark(), 0)
+            s.trace.frames_after(0, frames + 25)
+            self.assertEqual(denied(), round_, "a refused inhibition is asked for again and again")
+            since = s.trace.mark()
+            s.keys("space")
+            s.trace.wait(r"stopped", 10, since)
+        self.assertEqual(bus.held(), (0, 0))
 
 
 if __name__ == "__main__":
