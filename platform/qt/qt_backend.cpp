@@ -22,6 +22,7 @@
 #include "app/startup.h"
 #include "catalogue/user_catalogue.h"
 #include "platform/qt/artwork.h"
+#include "platform/qt/control_access.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/deferred_player.h"
 #include "platform/qt/form_window.h"
@@ -103,6 +104,7 @@ class QtBackend final : public Backend {
         // The program ends only through EndProgram, never because a window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
+        InstallControlAccessibility();
         hotKeys_ = std::make_unique<HotKeys>();
         singleCopy_ = std::make_unique<SingleCopy>();
         QObject::connect(app_.get(), &QCoreApplication::aboutToQuit, [this] { hotKeys_->UnregisterAll(); });

@@ -9,7 +9,6 @@ the bus (a private dbus-daemon here). A copy killed without its unload leaves no
 import os
 import re
 import signal
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -35,32 +34,6 @@ def main_windows_on_display():
         if geo and geo.viewable and geo.size == MAIN_WINDOW_SIZE:
             found.append(wid)
     return found
-
-
-class PrivateBus:
-    """A session bus of the test's own."""
-
-    def __init__(self, test):
-        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                                        start_new_session=True)
-        test.addCleanup(self.stop)
-        self.address = self.process.stdout.readline().strip()
-        if not self.address:
-            raise AssertionError("dbus-daemon printed no address")
-
-    def owner_pid(self, name):
-        """The process id of the name's owner, or None while nobody owns it."""
-        out = harness.run_tool("gdbus", "call", "--address", self.address, "--dest", "org.freedesktop.DBus",
-                               "--object-path", "/org/freedesktop/DBus", "--method",
-                               "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
-        match = re.search(r"\(uint32 (\d+),\)", out)
-        return int(match.group(1)) if match else None
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            self.process.wait(10)
 
 
 class OneCopyTest(unittest.TestCase):
@@ -126,7 +99,7 @@ class OneCopyTest(unittest.TestCase):
             self.assertTrue(third.geometry().viewable)
 
     def test_on_a_session_bus_a_second_start_restores_the_minimised_window(self):
-        bus = PrivateBus(self)
+        bus = harness.PrivateBus(self)
         env = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
         first = start(self, extra_env=env)
         name = f"org.lumora.Lumora.Display_{display_number()}"
@@ -137,9 +110,12 @@ class OneCopyTest(unittest.TestCase):
         click(first.wid, MINIMISE)
         harness.wait_for(lambda: wm_state(first.wid) == "Iconic", 10, "the window to be minimised")
         self.second_start(env)
-        harness.wait_for(lambda: wm_state(first.wid) == "Normal", 10, "the minimised window to be restored")
-        self.assertTrue(first.geometry().viewable)
-        self.assertEqual(main_windows_on_display(), [first.wid])
+        # Qt may give the window a new X id when it maps it again (once the web engine drew into it).
+        restored = harness.wait_for(
+            lambda: [w for w in main_windows_on_display() if w in harness.windows_of(first.program.pid)], 10,
+            "the minimised window to be restored")
+        self.assertEqual(wm_state(restored[0]), "Normal")
+        self.assertEqual(main_windows_on_display(), restored)
 
         # Closed, the copy gives the name up; a new start is the one copy then.
         first.program.stop()
