@@ -154,7 +154,13 @@ void SingleCopy::Release() {
     if (!busName_.isEmpty()) {
         QDBusConnection bus = QDBusConnection::sessionBus();
         bus.unregisterObject(kObjectPath);
-        bus.interface()->unregisterService(busName_);
+        // Sent without waiting for the answer: an ending program must not hang on a slow bus (which
+        // frees the name when the process goes anyway).
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << busName_;
+        bus.send(release);
         busName_.clear();
     }
     if (server_) {
