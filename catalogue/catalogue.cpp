@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "catalogue/cp936.h"
+#include "catalogue/local_file.h"
 
 namespace lumora {
 namespace {
@@ -119,29 +120,23 @@ LoadReport Load(std::string_view bytes, Catalogue& out, RowTrace& trace) {
 }
 
 // Only a file that does not exist is Missing; one that exists but cannot be
-// opened or read is a failure like any other.
+// opened or read, or is no regular file, or is too large, is a failure like any
+// other.
 LoadReport ReadWholeFile(const std::filesystem::path& file, std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return {LoadOutcome::Missing, 0, "file not found"};
-        return Fatal(0, std::string("cannot open the file: ") + std::strerror(errno));
+    const LocalFile read = ReadLocalFile(file, bytes);
+    switch (read.outcome) {
+        case LocalRead::Ok:
+            return {};
+        case LocalRead::Missing:
+            return {LoadOutcome::Missing, 0, "file not found"};
+        case LocalRead::CannotOpen:
+            return Fatal(0, "cannot open the file: " + read.reason);
+        case LocalRead::Refused:
+            return Fatal(0, read.reason);
+        case LocalRead::CannotRead:
+            break;
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) return {};
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Fatal(0, std::string("cannot read the file: ") + std::strerror(errno));
-        }
-        bytes.append(buffer, static_cast<size_t>(got));
-    }
+    return Fatal(0, "cannot read the file: " + read.reason);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "catalogue/m3u.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 #include <vector>
@@ -105,6 +106,48 @@ void AppendHex(std::string& out, unsigned char byte) {
     out.push_back(kHex[byte & 0x0F]);
 }
 
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// An address line that decoding changed (`raw` its bytes, `decoded` its text).
+// Beyond ASCII the file's own bytes are kept, percent-encoded: decoding cannot
+// change which resource a path or a query names. A host name is a name, not
+// bytes, so its decoded text is kept, for the importer to write as IDNA; the
+// user name and password before it stay bytes, so the decoded authority is
+// taken only when they are ASCII. "/", "?" and "#", which end the authority,
+// are below 0x40, where no trail byte of GBK, Big5 or Shift JIS lies, so they
+// end it at the same place in both.
+std::string AddressOfDecodedLine(std::string_view raw, std::string_view decoded) {
+    std::string address;
+    size_t rest = 0;
+    const size_t rawSlashes = raw.find("://");
+    const size_t textSlashes = decoded.find("://");
+    if (rawSlashes != std::string_view::npos && rawSlashes == textSlashes &&
+        raw.substr(0, rawSlashes) == decoded.substr(0, textSlashes) && IsAscii(raw.substr(0, rawSlashes))) {
+        const size_t start = rawSlashes + 3;
+        const size_t rawEnd = std::min(raw.find_first_of("/?#", start), raw.size());
+        const size_t textEnd = std::min(decoded.find_first_of("/?#", start), decoded.size());
+        const std::string_view authority = decoded.substr(start, textEnd - start);
+        const size_t at = authority.rfind('@');
+        const std::string_view user = at == std::string_view::npos ? "" : authority.substr(0, at);
+        const bool readable = authority.find("\xEF\xBF\xBD") == std::string_view::npos;  // no U+FFFD
+        if (!IsAscii(authority) && IsAscii(user) && readable) {
+            address = decoded.substr(0, textEnd);
+            rest = rawEnd;
+        }
+    }
+    for (const char c : raw.substr(rest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80) {
+            AppendHex(address, byte);
+        } else {
+            address.push_back(c);
+        }
+    }
+    return address;
+}
+
 // A JSON string at `at` (just after its opening quote); false when malformed.
 bool ReadJsonString(std::string_view text, size_t& at, std::string& out) {
     while (at < text.size()) {
@@ -201,8 +244,8 @@ void ReadHttp(std::string_view json, int number, Pending& pending, Playlist& pla
             pending.userAgent = std::move(field.value);
         } else if (SameName(field.name, "Referer") || SameName(field.name, "Referrer")) {
             pending.referrer = std::move(field.value);
-        } else if (IsHeaderFieldName(field.name)) {
-            pending.fields.push_back(std::move(field));
+        } else if (IsHeaderFieldName(field.name) || IsRefusedHeaderFieldName(field.name)) {
+            pending.fields.push_back(std::move(field));  // a refused one is dropped, and said so, on import
         } else {
             Notify(playlist, {number, "#EXTHTTP field \"" + field.name +
                                           "\" is not a header field name known here; passed over"});
@@ -221,19 +264,7 @@ void ReadLine(std::string_view raw, std::string_view line, int number, Pending& 
         PlaylistEntry entry = pending.info ? std::move(*pending.info) : PlaylistEntry{};
         if (!entry.hasInfo) entry.line = number;
         entry.addressLine = number;
-        if (raw.empty()) {
-            entry.address = line;
-        } else {
-            // Beyond ASCII, the file's own bytes: decoding cannot change the address.
-            for (char c : Trim(raw)) {
-                const auto byte = static_cast<unsigned char>(c);
-                if (byte >= 0x80) {
-                    AppendHex(entry.address, byte);
-                } else {
-                    entry.address.push_back(c);
-                }
-            }
-        }
+        entry.address = raw.empty() ? std::string(line) : AddressOfDecodedLine(Trim(raw), line);
         entry.group = std::move(pending.group);
         entry.userAgent = std::move(pending.userAgent);
         entry.referrer = std::move(pending.referrer);

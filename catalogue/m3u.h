@@ -31,9 +31,9 @@ struct PlaylistEntry {
     std::string group;                          // from #EXTGRP
     std::string userAgent, referrer;            // from #EXTVLCOPT:http-user-agent / http-referrer, #EXTHTTP
     std::vector<HeaderField> fields;            // the other header fields of #EXTHTTP, in order
-    // The address line, trimmed; bytes beyond ASCII percent-encoded from the
-    // file's own bytes when the line is not UTF-8, so no address is changed by
-    // decoding it.
+    // The address line, trimmed. When the line is not UTF-8, its bytes beyond
+    // ASCII are percent-encoded from the file's own bytes, so no path or query
+    // is changed by decoding it; only a host name is decoded, as it is a name.
     std::string address;
 
     // The value of the first attribute named `name` (lower case); empty when absent.

@@ -39,10 +39,11 @@ bool IsUnder(const std::filesystem::path& path, std::string_view folder) {
                               text[folder.size()] == '/');
 }
 
-// file://PATH or file://localhost/PATH, percent-decoded; a query or fragment is not part of it.
+// What follows "file://", as libmpv opens it: percent-decoded and taken whole as a path, a "?" or
+// "#" included. A host is not understood but read as the first folder of a path relative to the
+// working folder ("file://localhost/a" opens "./localhost/a"), so only "file:///PATH" passes.
 bool IsRegularLocalFile(std::string_view rest) {
-    if (Lower(rest.substr(0, 10)) == "localhost/") rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') return false;  // another host: not a local file
+    if (rest.empty() || rest.front() != '/') return false;
     const std::string decoded = PercentDecode(rest);
     if (HasControlByte(decoded) || decoded.find('\0') != std::string::npos) return false;
     std::error_code error;
@@ -66,6 +67,17 @@ AddressVerdict CheckPlayableAddress(std::string_view url) {
         return AddressVerdict::SchemeNotAllowed;
     if (scheme == "file" && !IsRegularLocalFile(url.substr(end + 3))) return AddressVerdict::NotRegularFile;
     return AddressVerdict::Playable;
+}
+
+AddressVerdict CheckRowAddress(std::string_view address, std::string_view siteBase) {
+    if (!address.starts_with(kSiteToken)) return CheckPlayableAddress(SplitStreamAddress(address).url);
+    if (siteBase.empty()) {
+        const std::string url = SplitStreamAddress(address.substr(kSiteToken.size())).url;
+        return HasControlByte(url) ? AddressVerdict::ControlCharacter : AddressVerdict::Playable;
+    }
+    std::string resolved(siteBase);
+    resolved += address.substr(kSiteToken.size());
+    return CheckPlayableAddress(SplitStreamAddress(resolved).url);
 }
 
 std::string_view DescribeAddressVerdict(AddressVerdict verdict) {

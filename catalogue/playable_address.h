@@ -20,7 +20,7 @@ enum class AddressVerdict {
     NoScheme,          // not a URL: a bare path, "-", empty
     SchemeNotAllowed,  // a scheme that is not a network stream or a local file
     ControlCharacter,  // a byte below 0x20, or 0x7F
-    NotRegularFile,    // file:// naming a folder, a device, a pipe, something missing, or /proc, /sys, /dev
+    NotRegularFile,    // file:// with a host, or to a folder, device, pipe, nothing, or in /proc, /sys, /dev
 };
 
 // `url` is the address without its header suffix (SplitStreamAddress(...).url).
@@ -29,6 +29,14 @@ AddressVerdict CheckPlayableAddress(std::string_view url);
 inline bool IsPlayableAddress(std::string_view url) {
     return CheckPlayableAddress(url) == AddressVerdict::Playable;
 }
+
+// The verdict on a catalogue row's whole address field as the player sees it: "@SITE@" at its
+// start stands for `siteBase` (the file URL of the site folder), then the header suffix is set
+// apart. With `siteBase` empty (not known, as when importing), such an address is judged on what
+// can be judged without the folder: no control character; the player judges the file itself.
+AddressVerdict CheckRowAddress(std::string_view address, std::string_view siteBase);
+
+inline constexpr std::string_view kSiteToken = "@SITE@";
 
 // A short English reason for the catalogue tools' messages ("scheme not allowed", ...).
 std::string_view DescribeAddressVerdict(AddressVerdict verdict);

@@ -1,6 +1,8 @@
 #include "catalogue/stream_address.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <vector>
 
 namespace lumora {
@@ -22,25 +24,23 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-struct HeaderPair {
-    std::string_view name, value;
-};
+bool IsNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+}
 
-// The pairs of `suffix`, or false when it is not a header suffix at all.
-bool ReadPairs(std::string_view suffix, std::vector<HeaderPair>& pairs) {
-    if (suffix.empty()) return false;
-    size_t at = 0;
-    while (at <= suffix.size()) {
-        const size_t end = std::min(suffix.find('&', at), suffix.size());
-        const std::string_view pair = suffix.substr(at, end - at);
-        const size_t equals = pair.find('=');
-        if (equals == std::string_view::npos) return false;
-        const std::string_view name = pair.substr(0, equals);
-        if (!IsHeaderFieldName(name)) return false;
-        pairs.push_back({name, pair.substr(equals + 1)});
-        at = end + 1;
-    }
-    return true;
+// A name the suffix may hold, refused or not: a refused field is still taken for a header field, so
+// the address splits where its writer meant it to and only that field is dropped.
+bool IsSuffixFieldName(std::string_view name) {
+    return IsHeaderFieldName(name) || IsRefusedHeaderFieldName(name);
+}
+
+// Whether `text` from `at` starts with "Name=": the end of the name run must be a "=". Looks
+// only as far as the run of name characters, which no "|" or "&" can be part of, so looking
+// from every "|" and every "&" of an address reads each byte a bounded number of times.
+bool StartsWithPair(std::string_view text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && IsNameCharacter(text[end])) ++end;
+    return end < text.size() && text[end] == '=' && IsSuffixFieldName(text.substr(at, end - at));
 }
 
 void AppendEncoded(std::string& out, std::string_view value, std::string_view reserved) {
@@ -59,8 +59,18 @@ void AppendEncoded(std::string& out, std::string_view value, std::string_view re
 
 }  // namespace
 
+bool IsRefusedHeaderFieldName(std::string_view name) {
+    if (name.size() > 6 && SameName(name.substr(0, 6), "Proxy-")) {
+        return std::all_of(name.begin(), name.end(), IsNameCharacter) && name.back() != '-';
+    }
+    constexpr std::string_view kRefused[] = {
+        "Content-Length", "Transfer-Encoding", "Connection", "Keep-Alive", "TE", "Upgrade", "Host"};
+    return std::any_of(std::begin(kRefused), std::end(kRefused),
+                       [&](std::string_view refused) { return SameName(name, refused); });
+}
+
 bool IsHeaderFieldName(std::string_view name) {
-    if (name.empty()) return false;
+    if (name.empty() || IsRefusedHeaderFieldName(name)) return false;
     bool dash = false;
     for (char c : name) {
         if (c == '-') {
@@ -90,7 +100,10 @@ bool IsSafeHeaderValue(std::string_view value) {
 
 std::vector<std::string> ExtraHeaderLines(const StreamAddress& stream) {
     std::vector<std::string> lines;
-    for (const HeaderField& field : stream.fields) lines.push_back(field.name + ": " + field.value);
+    for (const HeaderField& field : stream.fields) {
+        if (IsHeaderFieldName(field.name) && IsSafeHeaderValue(field.value))
+            lines.push_back(field.name + ": " + field.value);
+    }
     return lines;
 }
 
@@ -111,25 +124,41 @@ std::string PercentDecode(std::string_view text) {
 
 StreamAddress SplitStreamAddress(std::string_view address) {
     StreamAddress stream;
-    for (size_t bar = address.find('|'); bar != std::string_view::npos; bar = address.find('|', bar + 1)) {
-        std::vector<HeaderPair> pairs;
-        if (!ReadPairs(address.substr(bar + 1), pairs)) continue;
-        stream.url = address.substr(0, bar);
-        for (const HeaderPair& pair : pairs) {
-            std::string value = PercentDecode(pair.value);
-            if (!IsSafeHeaderValue(value)) {
-                stream.refused.emplace_back(pair.name);
-            } else if (SameName(pair.name, "User-Agent")) {
-                stream.userAgent = std::move(value);
-            } else if (SameName(pair.name, "Referer") || SameName(pair.name, "Referrer")) {
-                stream.referrer = std::move(value);
-            } else if (!value.empty()) {
-                stream.fields.push_back({std::string(pair.name), std::move(value)});
-            }
-        }
+    // The suffix after a "|" is a header suffix when every "&"-separated pair of it starts with
+    // "Name=". The pairs after its first are those after the "&"s that follow the "|", so one
+    // pass finds the last "&" whose pair does not start so: only a "|" after it can begin a
+    // suffix. Then the first such "|" whose own first pair starts so is where the URL ends. Each
+    // step reads each byte a bounded number of times: a line of a million "|" stays linear.
+    size_t lastBadPair = std::string_view::npos;
+    for (size_t amp = address.find('&'); amp != std::string_view::npos; amp = address.find('&', amp + 1)) {
+        if (!StartsWithPair(address, amp + 1)) lastBadPair = amp;
+    }
+    size_t bar = lastBadPair == std::string_view::npos ? address.find('|') : address.find('|', lastBadPair);
+    while (bar != std::string_view::npos && !StartsWithPair(address, bar + 1))
+        bar = address.find('|', bar + 1);
+    if (bar == std::string_view::npos) {
+        stream.url = address;
         return stream;
     }
-    stream.url = address;
+    stream.url = address.substr(0, bar);
+    const std::string_view suffix = address.substr(bar + 1);
+    for (size_t at = 0; at <= suffix.size();) {
+        const size_t end = std::min(suffix.find('&', at), suffix.size());
+        const std::string_view pair = suffix.substr(at, end - at);
+        at = end + 1;
+        const size_t equals = pair.find('=');
+        const std::string_view name = pair.substr(0, equals);
+        std::string value = PercentDecode(pair.substr(equals + 1));
+        if (IsRefusedHeaderFieldName(name) || !IsSafeHeaderValue(value)) {
+            stream.refused.emplace_back(name);
+        } else if (SameName(name, "User-Agent")) {
+            stream.userAgent = std::move(value);
+        } else if (SameName(name, "Referer") || SameName(name, "Referrer")) {
+            stream.referrer = std::move(value);
+        } else if (!value.empty()) {
+            stream.fields.push_back({std::string(name), std::move(value)});
+        }
+    }
     return stream;
 }
 

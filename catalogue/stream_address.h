@@ -14,7 +14,9 @@
 // A channel list comes from anywhere, and must not be able to write lines of
 // its own into a request: a field whose decoded value holds a line break or any
 // other control character is dropped (and named in `refused`), and the rest of
-// the address is used.
+// the address is used. So is a field that would change how the request is
+// framed or forwarded (see IsRefusedHeaderFieldName): a list must not be able
+// to split one request into two, or speak to a proxy or another host.
 #pragma once
 
 #include <string>
@@ -34,7 +36,7 @@ struct StreamAddress {
     std::string userAgent;             // empty: the player's own
     std::string referrer;              // empty: none
     std::vector<HeaderField> fields;   // every other header field, in order
-    std::vector<std::string> refused;  // names of the fields dropped for a control character
+    std::vector<std::string> refused;  // names of the fields dropped: a refused name or a control character
 };
 
 StreamAddress SplitStreamAddress(std::string_view address);
@@ -46,14 +48,21 @@ StreamAddress SplitStreamAddress(std::string_view address);
 // catalogue's separator ";;" and always reads back the same.
 std::string JoinStreamAddress(const StreamAddress& stream);
 
-// Whether `name` may name a header field of the suffix (see above).
+// Whether `name` may name a header field of the suffix (see above) and be sent.
 bool IsHeaderFieldName(std::string_view name);
+
+// The framing and hop-by-hop fields, which no list may set: Content-Length,
+// Transfer-Encoding, Connection, Keep-Alive, TE, Upgrade, Host and every
+// Proxy-* field, in any case. A suffix holding one is still read as a suffix;
+// the field is dropped and named in `refused`.
+bool IsRefusedHeaderFieldName(std::string_view name);
 
 // Whether `value` may be sent as a header value: no control character.
 bool IsSafeHeaderValue(std::string_view value);
 
 // The fields of `stream` other than User-Agent and Referer as "Name: value"
-// lines, as a player's list of extra header fields takes them.
+// lines, as a player's list of extra header fields takes them; a field that
+// IsHeaderFieldName or IsSafeHeaderValue refuses is left out.
 std::vector<std::string> ExtraHeaderLines(const StreamAddress& stream);
 
 // Replaces each %XX (hexadecimal) by its byte; a "%" that starts no such pair stays.

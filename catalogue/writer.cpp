@@ -173,7 +173,8 @@ bool HoldsRows(const Catalogue& catalogue, std::span<const CatalogueRow> rows) {
     return true;
 }
 
-std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
+std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                FileAccess access) {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(temporary.data());
@@ -184,10 +185,18 @@ std::string WriteFileAtomically(const std::filesystem::path& target, std::string
         ::unlink(temporary.c_str());
         return error;
     };
-    // mkstemp makes the file private; give it the mode an ordinary new file gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) return fail("cannot set the file's mode");
+    // mkstemp makes the file private (0600), which a private file stays.
+    if (access == FileAccess::Shared) {
+        mode_t mode = 0;
+        if (struct stat old{}; ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            mode = old.st_mode & 0777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        if (::fchmod(fd, mode) != 0) return fail("cannot set the file's mode");
+    }
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0) {

@@ -68,9 +68,17 @@ std::string EncodeCatalogue(std::span<const CatalogueRow> rows, std::string& byt
 // Whether `catalogue` holds exactly `rows` from row 0 on.
 bool HoldsRows(const Catalogue& catalogue, std::span<const CatalogueRow> rows);
 
+// Who may read a file written. Shared: whoever could read the file it
+// replaces (its permissions are kept), or, for a new file, what an ordinary new
+// file allows (0666 less the umask). Private: the owner alone (0600), from
+// before the first byte is written: the user's own list may hold cookies and
+// passwords of the channels' sites.
+enum class FileAccess { Shared, Private };
+
 // Writes `bytes` to a new file beside `target`, flushes it to the disk and
 // renames it to `target`, so an interrupted run leaves either the old file or
 // the new one. Returns an error text, empty on success.
-std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+std::string WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                FileAccess access = FileAccess::Shared);
 
 }  // namespace lumora

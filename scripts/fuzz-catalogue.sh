@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the channel-list loader with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer for a bounded time, starting from the bundled list.
-# A crash or sanitizer report fails the run; the input is left in the work folder.
+# A crash, a sanitizer report or a row address that does not read back as joined
+# fails the run; the input is left in the work folder.
 #
 # usage: scripts/fuzz-catalogue.sh [SECONDS] [WORK_DIR]   (defaults: 30, build-fuzz-catalogue/)
 set -euo pipefail
@@ -11,9 +12,10 @@ seconds=${1:-30}
 work=${2:-$repo/build-fuzz-catalogue}
 mkdir -p "$work/corpus" "$work/crashes"
 
-sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
+sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/stream_address.cpp
+         catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
 binary=$work/catalogue_fuzz
-newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h | head -n 1)
+newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tests/catalogue/*.h | head -n 1)
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-catalogue: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
@@ -23,6 +25,8 @@ fi
 head -c 2000 "$repo/data/DEZUV.dll" >"$work/corpus/bundled-head" 
 printf '0;;;;a;;b;;M\r\n1;;x;;y;;z;;F\r2;;;;;;;;\n;;\r\n' >"$work/corpus/shapes"
 printf '&H1;;;;t;;u;;M\r\n 1.0D0;;;;t;;u;;F\r\n' >"$work/corpus/numbers"
+printf '0;;;;a;;http://h/a|b|User-Agent=u%%7C&Referer=r&X-A=a%%26b%%3D&Host=h;;M\r\n1;;;;b;;http://h/x?a=1|b=2;;M\r\n' \
+    >"$work/corpus/addresses"
 
 echo "fuzz-catalogue: fuzzing for $seconds s"
 cd "$work"

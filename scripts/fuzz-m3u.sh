@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the M3U reader and the importer with clang's libFuzzer, AddressSanitizer
-# and UndefinedBehaviorSanitizer, and fuzzes them for a bounded time, starting
-# from the playlists in data/playlists/. A crash, a sanitizer report or a
-# catalogue the loader would not read back fails the run; the input that did
-# it is left in the work folder.
+# Builds the M3U reader with its encoding detection, the importer and the
+# address split and join with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and fuzzes them for a bounded time, starting from
+# the playlists in data/playlists/. A crash, a sanitizer report, a catalogue the
+# loader would not read back or an address that does not read back as joined
+# fails the run; the input that did it is left in the work folder.
 #
 # usage: scripts/fuzz-m3u.sh [SECONDS] [WORK_DIR]   (defaults: 60, build-fuzz/)
 set -euo pipefail
@@ -15,19 +16,24 @@ mkdir -p "$work/corpus" "$work/crashes"
 
 sources=(
     catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/file_url.cpp catalogue/m3u.cpp
-    catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
+    catalogue/playable_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
     tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
-    tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp
+    tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp tools/lumora-catalogue/playlist_text.cpp
     tests/tools/m3u_fuzz.cpp
 )
 binary=$work/m3u_fuzz
-newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tools/lumora-catalogue/*.h | head -n 1)
+newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tools/lumora-catalogue/*.h tests/catalogue/*.h | head -n 1)
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-m3u: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-        -I "$repo" "${sources[@]}" -lidn2 -o "$binary")
+        -I "$repo" $(pkg-config --cflags uchardet libcurl) "${sources[@]}" -lidn2 \
+        $(pkg-config --libs uchardet libcurl) -o "$binary")
 fi
 cp -n "$repo"/data/playlists/*.m3u "$work/corpus/" 2>/dev/null || true
+# Other encodings for the detection, and addresses with header suffixes.
+printf '#EXTM3U\n#EXTINF:-1,\xd6\xd0\xce\xc4\xcc\xa8\nhttp://h/a|User-Agent=u&Host=h\n' >"$work/corpus/gb18030"
+printf '\xff\xfe#\0E\0X\0T\0M\0\x33\0U\0\n\0h\0:\0/\0/\0' >"$work/corpus/utf16le"
+printf '#EXTINF:-1,A\nhttp://h/a|b|X-A=1&junk|Referer=r%%7C\n' >"$work/corpus/suffixes"
 
 echo "fuzz-m3u: fuzzing for $seconds s"
 cd "$work"

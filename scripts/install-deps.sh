@@ -13,7 +13,7 @@ RUNTIME_BUILD=(
     libxcb1-dev libxcb-keysyms1-dev libx11-dev pkg-config cmake g++ make
     qt6-qpa-plugins libqt6webenginecore6-bin
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-    fontconfig fonts-wqy-microhei xdg-utils qt6-translations-l10n
+    fontconfig fonts-wqy-microhei xdg-utils ca-certificates qt6-translations-l10n
     libcurl4-openssl-dev libuchardet-dev libidn2-dev
     golang-github-mozillazg-go-pinyin-dev
 )

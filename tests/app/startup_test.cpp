@@ -1,7 +1,9 @@
 // Start-up, the load steps and their failures, and the unload step, on the headless backend.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 
@@ -17,6 +19,10 @@ using testing::RowsWithCounts;
 
 bool Logged(const ProgramFixture& f, const std::string& entry) {
     return std::find(f.backend.log.begin(), f.backend.log.end(), entry) != f.backend.log.end();
+}
+
+void WriteBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
 }
 
 std::ptrdiff_t IndexOf(const ProgramFixture& f, const std::string& prefix) {
@@ -207,27 +213,42 @@ TEST(Startup, MalformedCatalogueNamesFileLineAndCause) {
 }
 
 // The user's own list comes first; without it, the list beside the program.
+// A user's list that is no regular file, or too large, ends the start as a
+// malformed one does: it would otherwise block the start or fill the memory.
 TEST(Startup, TheUsersOwnListComesBeforeTheOneBesideTheProgram) {
+    using Path = std::filesystem::path;
+    const auto bytes = [](std::string text) { return [text](const Path& file) { WriteBytes(file, text); }; };
     struct Case {
         const char* name;
-        const char* userBytes;  // null: no such file
+        std::function<void(const Path&)> make;  // null: no such file
         bool starts;
-        const char* firstTitle;
+        const char* firstTitle;  // when it starts
+        const char* says;        // after the file's name, when it does not
     };
     const Case cases[] = {
-        {"NoUserList", nullptr, true, "bundled"},
-        {"UserList", "0;;;;mine;;http://a/1;;M\r\n1;;;;end;;;;\r\n", true, "mine"},
-        {"MalformedUserList", "0;;;;mine;;http://a/1;;M\r\n0;;x;;y\r\n", false, nullptr},
+        {"NoUserList", nullptr, true, "bundled", nullptr},
+        {"UserList", bytes("0;;;;mine;;http://a/1;;M\r\n1;;;;end;;;;\r\n"), true, "mine", nullptr},
+        {"MalformedUserList", bytes("0;;;;mine;;http://a/1;;M\r\n0;;x;;y\r\n"), false, nullptr, ": line 2"},
+        {"Fifo", [](const Path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false, nullptr,
+         ": not a regular file"},
+        {"Device", [](const Path& file) { std::filesystem::create_symlink("/dev/null", file); }, false,
+         nullptr, ": not a regular file"},
+        {"TooLarge",
+         [](const Path& file) {
+             WriteBytes(file, "0;;;;mine;;http://a/1;;M\r\n1;;;;end;;;;\r\n");
+             std::filesystem::resize_file(file, (64u << 20) + 1);
+         },
+         false, nullptr, ": larger than 64 MB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProgramFixture f(RowsWithCounts({1}));
         f.folder.Write("DEZUV.dll", "0;;;;bundled;;http://b/1;;M\r\n1;;;;end;;;;\r\n");
-        const std::filesystem::path user = f.folder.path() / "data" / "lumora" / "DEZUV.dll";
+        const Path user = f.folder.path() / "data" / "lumora" / "DEZUV.dll";
         f.backend.userCatalogue = user;
-        if (c.userBytes != nullptr) {
+        if (c.make) {
             std::filesystem::create_directories(user.parent_path());
-            f.folder.Write("data/lumora/DEZUV.dll", c.userBytes);
+            c.make(user);
         }
         const int status = f.Start();
         if (c.starts) {
@@ -240,7 +261,7 @@ TEST(Startup, TheUsersOwnListComesBeforeTheOneBesideTheProgram) {
         EXPECT_TRUE(f.backend.messageBoxes.empty());
         ASSERT_EQ(f.backend.diagnostics.size(), 1u);
         // The line names the user's file, so the user knows which list to mend or delete.
-        EXPECT_NE(f.backend.diagnostics[0].find(user.string() + ": line 2"), std::string::npos)
+        EXPECT_NE(f.backend.diagnostics[0].find(user.string() + c.says), std::string::npos)
             << f.backend.diagnostics[0];
     }
 }

@@ -1,10 +1,12 @@
 // libFuzzer target: any bytes as a channel list. The loader must never crash,
-// and what it accepts must keep the promises the browsing code relies on.
+// and what it accepts must keep the promises the browsing code relies on; each
+// row's address must survive a join and a split.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "catalogue/catalogue.h"
+#include "tests/catalogue/address_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     lumora::Catalogue catalogue;
@@ -15,6 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (start < 0 || start > 1000) std::abort();
         }
         if (catalogue.filledRows < 0 || catalogue.filledRows > lumora::kCatalogueRows) std::abort();
+        for (int k = 0; k < catalogue.filledRows; ++k) {
+            lumora::test::AbortUnlessAddressRoundTrips(catalogue.ChannelCatalogue[k].address);
+        }
     } else if (report.outcome == lumora::LoadOutcome::Fatal && report.reason.empty()) {
         std::abort();  // a failure the user is not told the cause of
     }

@@ -97,6 +97,7 @@ TEST_F(CheckTool, JsonOfALoadedCatalogue) {
   "warnings": [
     {"line": 6, "row": 4, "message": "category 2 (港台电视) has no row of category 3 after it as its end mark, so it shows no channels"},
     {"line": null, "row": null, "message": "categories 3 to 12 are not found (the scan stops at the first category number without a row), so they show no channels"},
+    {"line": 1, "row": 0, "message": "address not allowed: not a URL with a scheme, so the player refuses to play it"},
     {"line": 2, "row": 1, "message": "kind \"m\" is neither \"M\" nor \"F\", so a click on the channel does nothing"},
     {"line": 3, "row": 2, "message": "category \"5\" reads as 5 where the scan expects 0 or 1: the row is passed over and shows in category 0 (推荐频道)"},
     {"line": 3, "row": 2, "message": "the title is empty, so the channel's label stays hidden and leaves a gap"}
@@ -182,6 +183,38 @@ TEST_F(CheckTool, TitlesWiderThanTheirLabelAreNotedNotFailed) {
     EXPECT_NE(run.out.find("note: " + std::to_string(noted) + " titles do not fit their label\n"),
               std::string::npos)
         << run.out;
+}
+
+// Each channel row whose address the player refuses gets a warning; "@SITE@" is the site folder
+// beside the file, as the player beside its catalogue sees it. Pages are not played.
+TEST_F(CheckTool, WarnsOfEveryAddressThePlayerRefuses) {
+    std::filesystem::create_directory(dir_ / "site");
+    std::ofstream(dir_ / "site" / "clip.ts") << "x";
+    const std::string file = Write(Lines({
+        "0;;;;good;;http://h/a|User-Agent=u;;M",
+        "0;;;;filter;;av://lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=.bashrc;;M",
+        "0;;;;clip;;@SITE@/clip.ts|User-Agent=u;;M",
+        "0;;;;missing;;@SITE@/missing.ts;;M",
+        "0;;;;page;;av://lavfi:sine;;F",
+        "0;;;;disk;;file:///;;M",
+        "0;;;;tab;;rtsp://h/a\tb;;M",
+        "0;;;;socket;;LAVF://unix:/run/x.sock;;M",
+        "1;;;;end;;;;",
+    }));
+    const ToolRun run = Tool("check " + Quoted(file));
+    EXPECT_EQ(run.status, 0);
+    const std::string refused = ", so the player refuses to play it\n";
+    for (const std::string& warning :
+         {"warning: line 2 (row 1): address not allowed: scheme not allowed" + refused,
+          "warning: line 4 (row 3): address not allowed: not a regular local file" + refused,
+          "warning: line 6 (row 5): address not allowed: not a regular local file" + refused,
+          "warning: line 7 (row 6): address not allowed: control character in the address" + refused,
+          "warning: line 8 (row 7): address not allowed: scheme not allowed" + refused}) {
+        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << "in\n" << run.out;
+    }
+    size_t warnings = 0;
+    for (size_t at = 0; (at = run.out.find("address not allowed", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 5u) << run.out;
 }
 
 TEST_F(CheckTool, UsageErrorsExitWith2) {

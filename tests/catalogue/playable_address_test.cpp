@@ -69,13 +69,47 @@ TEST(PlayableAddress, ALocalFileMustBeARegularFile) {
     std::filesystem::create_symlink(clip, dir / "link.ts");
 
     EXPECT_EQ(CheckPlayableAddress(FileUrl(clip)), AddressVerdict::Playable);
-    EXPECT_EQ(CheckPlayableAddress("file://localhost" + FileUrl(clip).substr(7)), AddressVerdict::Playable);
+    // libmpv opens "file://localhost/PATH" as the relative path "localhost/PATH", which is not
+    // the file checked here.
+    EXPECT_EQ(CheckPlayableAddress("file://localhost" + FileUrl(clip).substr(7)),
+              AddressVerdict::NotRegularFile);
+    EXPECT_EQ(CheckPlayableAddress(FileUrl(clip) + "?x"), AddressVerdict::NotRegularFile);
     EXPECT_EQ(CheckPlayableAddress(FileUrl(dir / "link.ts")), AddressVerdict::Playable);
     EXPECT_EQ(CheckPlayableAddress(FileUrl(dir)), AddressVerdict::NotRegularFile);
     EXPECT_EQ(CheckPlayableAddress(FileUrl(fifo)), AddressVerdict::NotRegularFile);
     EXPECT_EQ(CheckPlayableAddress(FileUrl(dir / "zero.ts")), AddressVerdict::NotRegularFile);
     EXPECT_EQ(CheckPlayableAddress(FileUrl(clip) + "%0A"), AddressVerdict::NotRegularFile);
     std::filesystem::remove_all(dir);
+}
+
+// A row's address as the player reads it: "@SITE@" first, then the header suffix set apart.
+TEST(PlayableAddress, ARowIsJudgedAsThePlayerReadsIt) {
+    const std::filesystem::path site =
+        std::filesystem::temp_directory_path() / ("playable-site-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(site / "media");
+    std::ofstream(site / "media" / "clip.mp4") << "x";
+    const std::string base = FileUrl(site);
+    const struct {
+        std::string address, siteBase;
+        AddressVerdict verdict;
+    } cases[] = {
+        {"http://h/a|User-Agent=u&Referer=r", base, AddressVerdict::Playable},
+        {"av://lavfi:sine|User-Agent=u", base, AddressVerdict::SchemeNotAllowed},
+        {"http://h/a|X-A=%0A", "", AddressVerdict::Playable},  // the field is dropped, not the address
+        {"@SITE@/media/clip.mp4|User-Agent=u", base, AddressVerdict::Playable},
+        {"@SITE@/media/missing.mp4", base, AddressVerdict::NotRegularFile},
+        {"@SITE@/media", base, AddressVerdict::NotRegularFile},
+        {"@SITE@/../../../../../../../dev/zero", base, AddressVerdict::NotRegularFile},
+        // Without the folder, only what can be judged without it.
+        {"@SITE@/media/missing.mp4", "", AddressVerdict::Playable},
+        {"@SITE@/a\nb.mp4", "", AddressVerdict::ControlCharacter},
+        {"@SITE@/a\nb.mp4", base, AddressVerdict::ControlCharacter},
+    };
+    for (const auto& tc : cases) {
+        EXPECT_EQ(CheckRowAddress(tc.address, tc.siteBase), tc.verdict)
+            << tc.address << " on " << tc.siteBase;
+    }
+    std::filesystem::remove_all(site);
 }
 
 }  // namespace

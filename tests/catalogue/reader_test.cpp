@@ -339,11 +339,11 @@ TEST_F(ReaderFile, MissingFileIsMissing) {
     EXPECT_EQ(report.line, 0);
 }
 
-TEST_F(ReaderFile, UnreadableFileIsFatal) {
+TEST_F(ReaderFile, AFolderIsFatal) {
     std::filesystem::create_directory(dir_ / "DEZUV.dll");
     const LoadReport report = ReadCatalogueFile(dir_ / "DEZUV.dll", *catalogue_);
     EXPECT_EQ(report.outcome, LoadOutcome::Fatal);
-    EXPECT_NE(report.reason.find("cannot read the file"), std::string::npos) << report.reason;
+    EXPECT_EQ(report.reason, "not a regular file");
 }
 
 TEST_F(ReaderFile, ReadsTheFileLikeItsBytes) {

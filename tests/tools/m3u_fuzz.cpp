@@ -1,20 +1,31 @@
-// libFuzzer target: any bytes as a playlist. The reader must not crash, and
-// whatever the importer makes of them must be a catalogue that the player's
-// loader reads back row for row, with all thirteen categories and the end mark.
+// libFuzzer target: any bytes as a playlist, read as import-m3u reads a file
+// (the encoding found from the bytes). The reader must not crash, whatever the
+// importer makes of them must be a catalogue that the player's loader reads
+// back row for row, with all thirteen categories and the end mark, and every
+// address, the input's and each entry's, must survive a join and a split.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "catalogue/catalogue.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
+#include "tests/catalogue/address_round_trip.h"
 #include "tools/lumora-catalogue/importer.h"
+#include "tools/lumora-catalogue/playlist_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lumora;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const Playlist playlist = ReadPlaylist(bytes);
+    std::string encoding, error;
+    std::optional<Playlist> decoded = tool::ReadPlaylistText(bytes, "", encoding, error);
+    if (encoding.empty() || decoded.has_value() == !error.empty()) std::abort();  // said which, or why not
+    const Playlist playlist = decoded ? std::move(*decoded) : ReadPlaylist(bytes);
+    test::AbortUnlessAddressRoundTrips(bytes);
+    for (const PlaylistEntry& entry : playlist.entries) test::AbortUnlessAddressRoundTrips(entry.address);
 
     tool::ImportSettings settings;
     settings.stripTitleTags = size % 2 == 1;  // vary the options with the input

@@ -64,6 +64,11 @@ TEST_P(PlaylistFaults, Import) {
     for (const std::string& text : c.output) {
         EXPECT_NE(run.out.find(text), std::string::npos) << text << " in\n" << run.out;
     }
+    // No playlist can move the cursor, retitle the terminal or turn the text around.
+    for (const std::string_view raw : {"\x1b", "\x07", "\xC2\x9B", "\xE2\x80\xAE"}) {
+        EXPECT_EQ(run.err.find(raw), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find(raw), std::string::npos) << run.out;
+    }
     if (c.status != 0) {
         EXPECT_FALSE(std::filesystem::exists(out)) << "nothing is written";
         return;
@@ -88,6 +93,43 @@ INSTANTIATE_TEST_SUITE_P(
                      {"list.m3u:3: dropped the header field \"User-Agent\"",
                       "list.m3u:7: dropped the header field \"Referer\"",
                       "list.m3u:7: dropped the header field \"Origin\""}},
+        // Fields that frame or route the request are no list's to set: each goes, the rest stays.
+        PlaylistCase{
+            "FramingAndHopByHopFieldsAreDropped",
+            "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a|Transfer-Encoding=chunked&User-Agent=u\n"
+            "#EXTINF:-1,B\n#EXTHTTP:{\"Host\":\"evil\",\"content-length\":\"5\","
+            "\"Proxy-Authorization\":\"x\",\"Cookie\":\"c=1\"}\nhttp://h/b\n"
+            "#EXTINF:-1,C\nhttp://h/c|TE=trailers&Connection=close&Keep-Alive=1&Upgrade=h2c&Referer=r\n",
+            "",
+            0,
+            {"3|A|http://h/a|User-Agent=u", "3|B|http://h/b|Cookie=c%3D1", "3|C|http://h/c|Referer=r"},
+            {"list.m3u:3: dropped the header field \"Transfer-Encoding\": it would change how the "
+             "request is framed or where it goes",
+             "list.m3u:6: dropped the header field \"Host\"",
+             "list.m3u:6: dropped the header field \"content-length\"",
+             "list.m3u:6: dropped the header field \"Proxy-Authorization\"",
+             "list.m3u:8: dropped the header field \"TE\"",
+             "list.m3u:8: dropped the header field \"Upgrade\"",
+             "list.m3u:8: dropped the header field \"Connection\"",
+             "list.m3u:8: dropped the header field \"Keep-Alive\""}},
+        // Addresses the player refuses never make it into the catalogue.
+        PlaylistCase{"AddressesThePlayerRefusesAreLeftOut",
+                     "#EXTM3U\n#EXTINF:-1,Filter\n"
+                     "av://lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=.bashrc\n"
+                     "#EXTINF:-1,Device\navdevice://lavfi:sine\n#EXTINF:-1,Socket\nlavf://unix:/run/x.sock\n"
+                     "#EXTINF:-1,Raw\nffmpeg://tcp://127.0.0.1:25\n#EXTINF:-1,Stdin\nfile:///dev/stdin\n"
+                     "#EXTINF:-1,Disk\nfile:///\n#EXTINF:-1,Other host\nfile://localhost/etc/hostname\n"
+                     "#EXTINF:-1,Good\nhttp://h/good\n",
+                     "",
+                     0,
+                     {"3|Good|http://h/good"},
+                     {"list.m3u:3: left out: address not allowed: scheme not allowed",
+                      "list.m3u:5: left out: address not allowed: scheme not allowed",
+                      "list.m3u:7: left out: address not allowed: scheme not allowed",
+                      "list.m3u:9: left out: address not allowed: scheme not allowed",
+                      "list.m3u:11: left out: address not allowed: not a regular local file",
+                      "list.m3u:13: left out: address not allowed: not a regular local file",
+                      "list.m3u:15: left out: address not allowed: not a regular local file"}},
         PlaylistCase{"HeaderFieldsInEveryForm",
                      "#EXTM3U\n"
                      "#EXTINF:-1,Quoted\n#EXTVLCOPT:http-user-agent=\"Mozilla/5.0 (X11)\"\nhttp://h/1\n"
@@ -161,6 +203,38 @@ INSTANTIATE_TEST_SUITE_P(
                      0,
                      {"3|A|http://user@xn--bcher-kva.example:8080/tv/%C3%BC.m3u8?q=%C3%BC"},
                      {"the host name became \"xn--bcher-kva.example\" (IDNA)"}},
+        // Full-width "＃", "／", "＠" and "：" must not turn into delimiters that change the host.
+        PlaylistCase{"HostsThatIdnaWouldSplitAreRefused",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://evil.example\xEF\xBC\x83.trusted.example/\n"
+                     "#EXTINF:-1,B\nhttp://evil.example\xEF\xBC\x8F.trusted.example/\n"
+                     "#EXTINF:-1,C\nhttp://user\xEF\xBC\xA0"
+                     "evil.example/\n"
+                     "#EXTINF:-1,D\nhttp://evil.example\xEF\xBC\x9A"
+                     "8080.trusted.example/\n"
+                     "#EXTINF:-1,E\nhttp://\xE4\xBE\x8B\xE5\xAD\x90\xEF\xBC\x8E\xE6\xB5\x8B\xE8\xAF\x95/\n",
+                     "",
+                     0,
+                     {"3|E|http://xn--fsqu00a.xn--0zwm56d/"},
+                     {"list.m3u:3: left out: the host name", "list.m3u:5: left out: the host name",
+                      "list.m3u:7: left out: the host name", "list.m3u:9: left out: the host name"}},
+        // The host of a GBK playlist is a name, not bytes: decoded, then IDNA; the path keeps the file's
+        // bytes.
+        PlaylistCase{"HostOfAGbkPlaylistIsDecoded",
+                     "#EXTM3U\n#EXTINF:-1,A\nhttp://\xC0\xFD\xD7\xD3.\xB2\xE2\xCA\xD4:81/\xB2\xE2.m3u8\n",
+                     "--encoding GBK",
+                     0,
+                     {"3|A|http://xn--fsqu00a.xn--0zwm56d:81/%B2%E2.m3u8"}},
+        // What a playlist says reaches the terminal only with its control characters escaped.
+        PlaylistCase{"ControlCharactersInMessagesAreEscaped",
+                     "#EXTM3U\n#EXTINF:-1,A\xE2\x80\xAE"
+                     "B\n#EXTHTTP:{\"X\\u001b[2J\": \"v\"}\nhttp://h/a\n"
+                     "#EXTINF:-1 group-title=\"G\x1b]0;t\x07\xC2\x9B\",C\nhttp://h/c\n" +
+                         std::string(400, '\n'),  // a few control characters in much text, not binary
+                     "--map 'G\x1b]0;t\x07\xC2\x9B=skip'",
+                     0,
+                     {"3|AB|http://h/a"},
+                     {"list.m3u:2: mended the title: left out \"\\u202e\"", "X\\x1b[2J",
+                      "the mapping skips group \"G\\x1b]0;t\\x07\\u009b\""}},
         PlaylistCase{"MissingMapFileSaysWhy",
                      "#EXTM3U\n#EXTINF:-1,A\nhttp://h/a\n",
                      "--map-file /nonexistent/map.txt",
@@ -243,16 +317,27 @@ INSTANTIATE_TEST_SUITE_P(
 class RelativeAddresses : public test::ToolTest {};
 
 TEST_F(RelativeAddresses, AreResolvedAgainstThePlaylistsFolder) {
-    std::filesystem::create_directory(dir_ / "lists");
+    std::filesystem::create_directories(dir_ / "lists" / "video");
+    Write("lists/video/a b.mp4", "a");
+    Write("b.ts", "b");
+    // A local file is played only when it is a regular file, so one that is missing here, or a
+    // folder, is left out.
     const auto playlist = Write("lists/local.m3u",
                                 "#EXTM3U\n#EXTINF:-1,A\n./video/a b.mp4\n#EXTINF:-1,B\n../b.ts\n"
-                                "#EXTINF:-1,C\nhttp://h/c\n");
+                                "#EXTINF:-1,C\nhttp://h/c\n#EXTINF:-1,Gone\nvideo/gone.mp4\n"
+                                "#EXTINF:-1,Folder\n./video\n");
     const auto out = dir_ / "DEZUV.dll";
     const ToolRun run = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(out));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string folder = std::filesystem::canonical(dir_).string();
     EXPECT_EQ(Channels(out), (std::vector<std::string>{"3|A|file://" + folder + "/lists/video/a%20b.mp4",
                                                        "3|B|file://" + folder + "/b.ts", "3|C|http://h/c"}));
+    EXPECT_NE(run.err.find("local.m3u:9: left out: address not allowed: not a regular local file"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("local.m3u:11: left out: address not allowed: not a regular local file"),
+              std::string::npos)
+        << run.err;
 }
 
 class LargePlaylist : public test::ToolTest {};

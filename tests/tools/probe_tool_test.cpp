@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "tests/tools/local_server.h"
 #include "tests/tools/tool_run.h"
+#include "tools/lumora-catalogue/probe.h"
 
 namespace lumora {
 namespace {
@@ -143,6 +144,54 @@ TEST_F(ProbeTool, SendsTheAddressesHeaderFieldsButNoLineAChannelListWrites) {
     EXPECT_NE(injected.find("\r\nUser-Agent: "), std::string::npos) << injected;
 }
 
+// FFmpeg's filters and raw protocols can write files and reach local sockets: a list's row must
+// never get that far. Each refused row is dead with the rule's reason, and only the good row is
+// probed at all (one progress line): no player core sees the others.
+TEST_F(ProbeTool, RefusesWhatThePlayerRefusesWithoutOpeningIt) {
+    std::filesystem::create_directory(dir_ / "site");
+    Write("site/clip.ts", "not a stream");
+    const auto written = dir_ / "written.txt";
+    const std::string filter = "lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=" + written.string();
+    const auto file =
+        Write("DEZUV.dll", Row(0, "good", server_.Url("/tone.wav")) + Row(0, "av", "av://" + filter) +
+                               Row(0, "avdevice", "avdevice://" + filter) +
+                               Row(0, "lavf", "lavf://unix:" + (dir_ / "s").string()) +
+                               Row(0, "ffmpeg", "ffmpeg://tcp://127.0.0.1:9") + Row(0, "fd", "fd://0") +
+                               Row(0, "folder", "file:///") + Row(0, "stdin", "file:///dev/stdin") +
+                               Row(0, "site-folder", "@SITE@/") +
+                               Row(0, "agent", "av://" + filter + "|User-Agent=u") + Row(1, "end", ""));
+    const ToolRun run = Tool("probe --json --jobs 2 --timeout 5 " + Quoted(file));
+    EXPECT_EQ(run.status, 1) << run.err;
+    const Verdict scheme{"dead", "address not allowed: scheme not allowed"};
+    const Verdict notFile{"dead", "address not allowed: not a regular local file"};
+    const std::map<std::string, Verdict> expected = {
+        {"good", {"alive", "null"}}, {"av", scheme},    {"avdevice", scheme}, {"lavf", scheme},
+        {"ffmpeg", scheme},          {"fd", scheme},    {"folder", notFile},  {"stdin", notFile},
+        {"site-folder", notFile},    {"agent", scheme},
+    };
+    EXPECT_EQ(Verdicts(run.out), expected) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(written));
+    size_t lines = 0;
+    for (size_t at = 0; (at = run.err.find("probe ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 1u) << run.err;
+}
+
+// The helper refuses such an address on its own too, whoever starts it.
+TEST_F(ProbeTool, TheStreamHelperRefusesWhatThePlayerRefuses) {
+    const auto written = dir_ / "written.txt";
+    const std::string address = "av://lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=" + written.string();
+    ToolRun run = Run(LUMORA_STREAM_PROBE, "--timeout 5 -- " + Quoted(address));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("dead\naddress not allowed: scheme not allowed\n")) << run.out;
+    const auto requests = Write("requests.txt", "5\t\t\t" + address + "\n5\t\t\tfile:///dev/zero\n");
+    run = Run(LUMORA_STREAM_PROBE, "--serve < " + Quoted(requests));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out.starts_with("dead\naddress not allowed: scheme not allowed\n")) << run.out;
+    EXPECT_NE(run.out.find("dead\naddress not allowed: not a regular local file\n"), std::string::npos)
+        << run.out;
+    EXPECT_FALSE(std::filesystem::exists(written));
+}
+
 TEST_F(ProbeTool, PruneWritesTheLiveRowsToANewFileOnly) {
     const auto file = Write(
         "DEZUV.dll",
@@ -200,6 +249,31 @@ TEST_F(ProbeTool, TheStreamHelperAnswersEachRequestInTurn) {
               (std::vector<std::string>{"alive: ", "alive: ", "dead: HTTP 404", "dead: connection refused",
                                         "dead: the probe did not understand its request"}));
     EXPECT_EQ(at, run.out.size());
+}
+
+// The reason a probe reports from the network layer's message: a refused certificate is named as
+// such, from FFmpeg (GnuTLS or OpenSSL) for streams and from libcurl for pages.
+TEST(ProbeReason, ARefusedCertificateHasItsOwnReason) {
+    const struct {
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {"tls: Peer certificate failed verification", "certificate not trusted"},
+        {"tls: The certificate's owner does not match hostname localhost", "certificate not trusted"},
+        {"tls: Unable to verify peer certificate: Error in the certificate.", "certificate not trusted"},
+        {"tls: error:0A000086:SSL routines::certificate verify failed", "certificate not trusted"},
+        {"SSL certificate problem: self-signed certificate", "certificate not trusted"},
+        {"SSL: no alternative certificate subject name matches target host name 'localhost'",
+         "certificate not trusted"},
+        {"server certificate verification failed. CAfile: /etc/ssl/certs/ca-certificates.crt CRLfile: none",
+         "certificate not trusted"},
+        // TLS trouble that is not about trust keeps the general reason; the others keep theirs.
+        {"tls: A TLS fatal alert has been received.", "TLS error"},
+        {"tcp: Connection to tcp://127.0.0.1:9 failed: Connection refused", "connection refused"},
+        {"http: HTTP error 404 Not Found", "HTTP 404"},
+        {"Failed to open https://127.0.0.1:9443/a.ts.", ""},
+    };
+    for (const auto& tc : cases) EXPECT_EQ(tool::NetworkReason(tc.message), tc.reason) << tc.message;
 }
 
 }  // namespace

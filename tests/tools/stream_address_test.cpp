@@ -31,38 +31,78 @@ TEST_P(SplitTable, Splits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, SplitTable,
-    testing::Values(SplitCase{"http://h/a.m3u8", "http://h/a.m3u8", "", ""},
-                    SplitCase{"http://h/a.m3u8|User-Agent=Mozilla/5.0 (X11; Linux)&Referer=http://r/",
-                              "http://h/a.m3u8", "Mozilla/5.0 (X11; Linux)", "http://r/"},
-                    SplitCase{"http://h/a|user-agent=A%26B%7C%25&REFERRER=x", "http://h/a", "A&B|%", "x"},
-                    SplitCase{"http://h/a|Origin=o&Referer=r&Cookie=k%3Dv%3B%20j%3Dw&X-Token=t",
-                              "http://h/a",
-                              "",
-                              "r",
-                              {{"Origin", "o"}, {"Cookie", "k=v; j=w"}, {"X-Token", "t"}}},
-                    SplitCase{"http://h/a|b.m3u8", "http://h/a|b.m3u8", "", ""},  // no pairs: part of the URL
-                    SplitCase{"http://h/x?a=1|b=2", "http://h/x?a=1|b=2", "", ""},  // "b" is no header field
-                    SplitCase{"http://h/x|user_agent=u", "http://h/x|user_agent=u", "", ""},
-                    SplitCase{"http://h/a|b|User-Agent=u", "http://h/a|b", "u", ""},
-                    SplitCase{"http://h/a|User-Agent=u|v", "http://h/a", "u|v", ""},
-                    SplitCase{"http://h/a|", "http://h/a|", "", ""},
-                    SplitCase{"http://h/a|=x", "http://h/a|=x", "", ""},
-                    SplitCase{"http://h/a|User-Agent=%zz%4", "http://h/a", "%zz%4", ""},
-                    // A decoded control character would write a line of its own into the request:
-                    // that field goes, the rest of the address stays.
-                    SplitCase{"http://h/a|User-Agent=abc%0D%0AX-Injected: yes&Referer=r",
-                              "http://h/a",
-                              "",
-                              "r",
-                              {},
-                              {"User-Agent"}},
-                    SplitCase{"http://h/a|Referer=r%0A&Origin=o%09&Cookie=c%7F&X-Ok=fine",
-                              "http://h/a",
-                              "",
-                              "",
-                              {{"X-Ok", "fine"}},
-                              {"Referer", "Origin", "Cookie"}},
-                    SplitCase{"http://h/a|X-A=%00", "http://h/a", "", "", {}, {"X-A"}}));
+    testing::Values(
+        SplitCase{"http://h/a.m3u8", "http://h/a.m3u8", "", ""},
+        SplitCase{"http://h/a.m3u8|User-Agent=Mozilla/5.0 (X11; Linux)&Referer=http://r/", "http://h/a.m3u8",
+                  "Mozilla/5.0 (X11; Linux)", "http://r/"},
+        SplitCase{"http://h/a|user-agent=A%26B%7C%25&REFERRER=x", "http://h/a", "A&B|%", "x"},
+        SplitCase{"http://h/a|Origin=o&Referer=r&Cookie=k%3Dv%3B%20j%3Dw&X-Token=t",
+                  "http://h/a",
+                  "",
+                  "r",
+                  {{"Origin", "o"}, {"Cookie", "k=v; j=w"}, {"X-Token", "t"}}},
+        SplitCase{"http://h/a|b.m3u8", "http://h/a|b.m3u8", "", ""},    // no pairs: part of the URL
+        SplitCase{"http://h/x?a=1|b=2", "http://h/x?a=1|b=2", "", ""},  // "b" is no header field
+        SplitCase{"http://h/x|user_agent=u", "http://h/x|user_agent=u", "", ""},
+        SplitCase{"http://h/a|b|User-Agent=u", "http://h/a|b", "u", ""},
+        SplitCase{"http://h/a|User-Agent=u|v", "http://h/a", "u|v", ""},
+        SplitCase{"http://h/a|", "http://h/a|", "", ""}, SplitCase{"http://h/a|=x", "http://h/a|=x", "", ""},
+        SplitCase{"http://h/a|User-Agent=%zz%4", "http://h/a", "%zz%4", ""},
+        // A decoded control character would write a line of its own into the request:
+        // that field goes, the rest of the address stays.
+        SplitCase{"http://h/a|User-Agent=abc%0D%0AX-Injected: yes&Referer=r",
+                  "http://h/a",
+                  "",
+                  "r",
+                  {},
+                  {"User-Agent"}},
+        SplitCase{"http://h/a|Referer=r%0A&Origin=o%09&Cookie=c%7F&X-Ok=fine",
+                  "http://h/a",
+                  "",
+                  "",
+                  {{"X-Ok", "fine"}},
+                  {"Referer", "Origin", "Cookie"}},
+        SplitCase{"http://h/a|X-A=%00", "http://h/a", "", "", {}, {"X-A"}},
+        // Fields that frame the request or route it are refused by name, in any case;
+        // the address still splits there and keeps its other fields.
+        SplitCase{"http://h/a|Transfer-Encoding=chunked&content-length=0&X-Ok=1",
+                  "http://h/a",
+                  "",
+                  "",
+                  {{"X-Ok", "1"}},
+                  {"Transfer-Encoding", "content-length"}},
+        SplitCase{
+            "http://h/a|Host=evil&TE=trailers&connection=close&Keep-Alive=5&UPGRADE=h2c&"
+            "Proxy-Authorization=Basic%20eA&proxy-connection=keep&User-Agent=u",
+            "http://h/a",
+            "u",
+            "",
+            {},
+            {"Host", "TE", "connection", "Keep-Alive", "UPGRADE", "Proxy-Authorization", "proxy-connection"}},
+        SplitCase{"http://h/a|Hosting=x", "http://h/a|Hosting=x", "", ""},  // only the names
+        SplitCase{
+            "http://h/a|X-Host=h&X-Proxy-Id=p", "http://h/a", "", "", {{"X-Host", "h"}, {"X-Proxy-Id", "p"}}},
+        // The first "|" whose whole rest is pairs ends the URL.
+        SplitCase{"http://h/a|X-A=1&junk|X-B=2", "http://h/a|X-A=1&junk", "", "", {{"X-B", "2"}}},
+        SplitCase{"http://h/a|X-A=1&X-C=2|X-B=3", "http://h/a", "", "", {{"X-A", "1"}, {"X-C", "2|X-B=3"}}},
+        SplitCase{"http://h/a|X-A=1&", "http://h/a|X-A=1&", "", ""},
+        SplitCase{"http://h/a&b|X-A=1", "http://h/a&b", "", "", {{"X-A", "1"}}}));
+
+TEST(HeaderFieldNames, FramingAndHopByHopNamesAreNeverSent) {
+    for (const char* name : {"Content-Length", "transfer-encoding", "Connection", "KEEP-ALIVE", "TE", "te",
+                             "Upgrade", "Host", "Proxy-Authorization", "Proxy-Connection", "proxy-x"}) {
+        EXPECT_TRUE(IsRefusedHeaderFieldName(name)) << name;
+        EXPECT_FALSE(IsHeaderFieldName(name)) << name;
+    }
+    for (const char* name : {"Origin", "Cookie", "X-Host", "Content-Type", "Hosts", "Proxy", "Tea"}) {
+        EXPECT_FALSE(IsRefusedHeaderFieldName(name)) << name;
+    }
+    // Whatever a caller puts into the fields, the player's header lines leave such a field out.
+    const StreamAddress stream{
+        "http://h/a", "", "", {{"Host", "evil"}, {"Origin", "o"}, {"X-A", "a\r\nB: b"}}, {}};
+    EXPECT_EQ(ExtraHeaderLines(stream), std::vector<std::string>{"Origin: o"});
+    EXPECT_EQ(JoinStreamAddress(stream), "http://h/a|Origin=o&X-A=a%0D%0AB: b");
+}
 
 TEST(JoinStreamAddress, ReadsBackAsWrittenAndNeverHoldsTheSeparator) {
     const StreamAddress cases[] = {

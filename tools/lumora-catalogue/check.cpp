@@ -4,9 +4,13 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
+#include "catalogue/file_url.h"
+#include "catalogue/playable_address.h"
 #include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/json.h"
+#include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
@@ -74,7 +78,8 @@ void AddCategoryWarnings(const Catalogue& catalogue, const RowTrace& trace, std:
     }
 }
 
-void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vector<Warning>& out) {
+void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::string_view siteBase,
+                    std::vector<Warning>& out) {
     int expected = 0;  // replays the loader's scan to tell where each row sits
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -103,6 +108,14 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::vect
             out.push_back({k, line,
                            "kind \"" + row.kind +
                                "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
+        }
+        if (row.kind == "M") {
+            if (const AddressVerdict verdict = CheckRowAddress(row.address, siteBase);
+                verdict != AddressVerdict::Playable) {
+                out.push_back({k, line,
+                               "address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
+                                   ", so the player refuses to play it"});
+            }
         }
     }
 }
@@ -152,19 +165,21 @@ std::vector<Warning> FindLongTitles(const Catalogue& catalogue, const RowTrace& 
 void PrintHuman(const std::string& file, const LoadReport& report, const Catalogue& catalogue,
                 const std::vector<Warning>& warnings) {
     if (report.outcome == LoadOutcome::Missing) {
-        std::printf("%s: missing: the player shows \"%s\" and ends\n", file.c_str(), kMissingMessage.data());
+        std::printf("%s: missing: the player shows \"%s\" and ends\n", Shown(file).c_str(),
+                    kMissingMessage.data());
         return;
     }
     if (report.outcome == LoadOutcome::Fatal) {
         if (report.line > 0) {
-            std::printf("%s:%d: fatal: %s; the player ends\n", file.c_str(), report.line,
-                        report.reason.c_str());
+            std::printf("%s:%d: fatal: %s; the player ends\n", Shown(file).c_str(), report.line,
+                        Shown(report.reason).c_str());
         } else {
-            std::printf("%s: fatal: %s; the player ends\n", file.c_str(), report.reason.c_str());
+            std::printf("%s: fatal: %s; the player ends\n", Shown(file).c_str(),
+                        Shown(report.reason).c_str());
         }
         return;
     }
-    std::printf("%s: ok: the player starts; %d rows filled\n", file.c_str(), catalogue.filledRows);
+    std::printf("%s: ok: the player starts; %d rows filled\n", Shown(file).c_str(), catalogue.filledRows);
     std::printf("%8s  %9s  %4s  %5s  %s\n", "category", "first row", "rows", "pages", "caption");
     for (int c = 0; c < kShownCategories; ++c) {
         const int rows = RowsOf(catalogue, c);
@@ -174,9 +189,9 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
     for (const Warning& warning : warnings) {
         if (warning.row >= 0) {
             std::printf("warning: line %d (row %d): %s\n", warning.line, warning.row,
-                        warning.message.c_str());
+                        Shown(warning.message).c_str());
         } else {
-            std::printf("warning: %s\n", warning.message.c_str());
+            std::printf("warning: %s\n", Shown(warning.message).c_str());
         }
     }
 }
@@ -239,10 +254,11 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
 
 }  // namespace
 
-std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace) {
+std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace,
+                                  std::string_view siteBase) {
     std::vector<Warning> warnings;
     AddCategoryWarnings(catalogue, trace, warnings);
-    AddRowWarnings(catalogue, trace, warnings);
+    AddRowWarnings(catalogue, trace, siteBase, warnings);
     return warnings;
 }
 
@@ -274,8 +290,13 @@ int RunCheck(std::span<const std::string_view> args) {
     static Catalogue catalogue;  // large; keep it off the stack
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
+    // "@SITE@" stands for the site folder beside the player, and so beside its catalogue.
+    std::error_code error;
+    const std::filesystem::path site =
+        std::filesystem::canonical(std::filesystem::path(file).parent_path() / "site", error);
+    const std::string siteBase = !error && std::filesystem::is_directory(site) ? FileUrl(site) : "";
     const std::vector<Warning> warnings =
-        report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace) : std::vector<Warning>{};
+        report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
     if (json) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {
@@ -283,7 +304,7 @@ int RunCheck(std::span<const std::string_view> args) {
         if (report.outcome == LoadOutcome::Ok) {
             const std::vector<Warning> notes = FindLongTitles(catalogue, trace);
             for (const Warning& note : notes) {
-                std::printf("note: line %d (row %d): %s\n", note.line, note.row, note.message.c_str());
+                std::printf("note: line %d (row %d): %s\n", note.line, note.row, Shown(note.message).c_str());
             }
             if (!notes.empty()) std::printf("note: %zu titles do not fit their label\n", notes.size());
         }

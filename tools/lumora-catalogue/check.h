@@ -22,7 +22,9 @@ struct Warning {
     std::string message;
 };
 
-std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace);
+// `siteBase`: the file URL of the folder that "@SITE@" stands for; empty when there is none.
+std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace,
+                                  std::string_view siteBase = {});
 
 int RunCheck(std::span<const std::string_view> args);
 

@@ -10,6 +10,7 @@
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/json.h"
+#include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
@@ -152,7 +153,7 @@ int RunExportM3u(std::span<const std::string_view> args) {
     }
     if (!output.empty() && SameFile(file, output)) {
         std::fprintf(stderr, "lumora-catalogue export-m3u: %s is the input; it is left as it is\n",
-                     output.c_str());
+                     Shown(output).c_str());
         return kExitEnds;
     }
 
@@ -160,7 +161,7 @@ int RunExportM3u(std::span<const std::string_view> args) {
     const LoadReport report = ReadCatalogueFile(file, *catalogue);
     if (report.outcome != LoadOutcome::Ok) {
         std::fprintf(stderr, "lumora-catalogue export-m3u: %s: the player would not start with it (%s)\n",
-                     file.c_str(), report.reason.c_str());
+                     Shown(file).c_str(), Shown(report.reason).c_str());
         return kExitEnds;
     }
     ExportCounts counts;
@@ -168,7 +169,7 @@ int RunExportM3u(std::span<const std::string_view> args) {
     if (output.empty()) {
         std::fwrite(playlist.data(), 1, playlist.size(), stdout);
     } else if (std::string error = WriteFileAtomically(output, playlist); !error.empty()) {
-        std::fprintf(stderr, "lumora-catalogue export-m3u: %s\n", error.c_str());
+        std::fprintf(stderr, "lumora-catalogue export-m3u: %s\n", Shown(error).c_str());
         return kExitEnds;
     }
     std::fprintf(

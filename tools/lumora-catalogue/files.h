@@ -7,7 +7,8 @@
 
 namespace lumora::tool {
 
-// The whole file, or nullopt with `error` set.
+// The whole file, or nullopt with `error` set. Only a regular file of at
+// most 64 MB is read (see ReadLocalFile).
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string& error);
 
 // Whether both name the same existing file (through links too).

@@ -17,6 +17,7 @@
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/importer.h"
 #include "tools/lumora-catalogue/playlist_text.h"
+#include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
@@ -51,13 +52,13 @@ struct Arguments {
 };
 
 int Usage(const std::string& error) {
-    if (!error.empty()) std::fprintf(stderr, "lumora-catalogue import-m3u: %s\n", error.c_str());
+    if (!error.empty()) std::fprintf(stderr, "lumora-catalogue import-m3u: %s\n", Shown(error).c_str());
     std::fputs(kUsage, stderr);
     return kExitUsage;
 }
 
 int Fail(const std::string& error) {
-    std::fprintf(stderr, "lumora-catalogue import-m3u: %s\n", error.c_str());
+    std::fprintf(stderr, "lumora-catalogue import-m3u: %s\n", Shown(error).c_str());
     return kExitEnds;
 }
 
@@ -137,9 +138,10 @@ std::string Parse(std::span<const std::string_view> args, Arguments& out) {
 void PrintNotes(const std::vector<ImportNote>& notes) {
     for (const ImportNote& note : notes) {
         if (note.line > 0) {
-            std::fprintf(stderr, "%s:%d: %s\n", note.source.c_str(), note.line, note.message.c_str());
+            std::fprintf(stderr, "%s:%d: %s\n", Shown(note.source).c_str(), note.line,
+                         Shown(note.message).c_str());
         } else {
-            std::fprintf(stderr, "%s: %s\n", note.source.c_str(), note.message.c_str());
+            std::fprintf(stderr, "%s: %s\n", Shown(note.source).c_str(), Shown(note.message).c_str());
         }
     }
 }
@@ -148,8 +150,8 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
                   const std::vector<std::pair<std::string, int>>& unprinted,
                   const std::vector<std::string>& encodings) {
     const ImportCounts& n = importer.counts();
-    std::printf("%s: wrote %zu rows: %d channels from %d playlist entries", output.c_str(), rows, n.imported,
-                n.entries);
+    std::printf("%s: wrote %zu rows: %d channels from %d playlist entries", Shown(output).c_str(), rows,
+                n.imported, n.entries);
     if (n.kept > 0) std::printf(", after %d rows of the base catalogue", n.kept);
     std::printf("\n%8s  %8s  %s\n", "category", "channels", "caption");
     for (int c = 0; c < kShownCategories; ++c) {
@@ -157,9 +159,9 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
     }
     std::printf("mended: %d; left out: %d duplicates, %d unusable, %d by the mapping, %d for want of room\n",
                 n.mended, n.duplicates, n.unusable, n.skipped, n.full);
-    for (const std::string& encoding : encodings) std::printf("%s\n", encoding.c_str());
+    for (const std::string& encoding : encodings) std::printf("%s\n", Shown(encoding).c_str());
     for (const auto& [kind, count] : unprinted) {
-        std::printf("%d more notes not shown: %s\n", count, kind.c_str());
+        std::printf("%d more notes not shown: %s\n", count, Shown(kind).c_str());
     }
 }
 
@@ -257,11 +259,14 @@ int RunImportM3u(std::span<const std::string_view> args) {
         std::filesystem::create_directories(std::filesystem::path(arguments.output).parent_path(), error);
         if (error) return Fail("cannot make the folder of " + arguments.output + ": " + error.message());
     }
-    if (std::string error = WriteFileAtomically(arguments.output, bytes); !error.empty()) return Fail(error);
+    // The user's own list may hold the cookies and passwords of the channels' sites.
+    const FileAccess access = arguments.install ? FileAccess::Private : FileAccess::Shared;
+    if (std::string error = WriteFileAtomically(arguments.output, bytes, access); !error.empty())
+        return Fail(error);
     PrintSummary(arguments.output, importer, rows.size(), importer.notesNotKept(), encodings);
     if (arguments.install) {
         std::printf("the player now reads %s; delete it to go back to the list beside the program\n",
-                    arguments.output.c_str());
+                    Shown(arguments.output).c_str());
     }
     return 0;
 }

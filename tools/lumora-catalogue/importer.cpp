@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "catalogue/file_url.h"
+#include "catalogue/playable_address.h"
 #include "catalogue/stream_address.h"
 #include "tools/lumora-catalogue/mend.h"
 
@@ -207,6 +208,13 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                 ++counts_.unusable;
                 continue;
             }
+            if (const AddressVerdict verdict = CheckRowAddress(row.address, {});
+                row.kind == "M" && verdict != AddressVerdict::Playable) {
+                Note(source, trace.line[k],
+                     "left out: address not allowed: " + std::string(DescribeAddressVerdict(verdict)));
+                ++counts_.unusable;
+                continue;
+            }
             const std::string url = SplitStreamAddress(row.address).url;
             const std::string where = source + ":" + std::to_string(trace.line[k]);
             if (!Place(c, std::move(row), source, trace.line[k])) continue;
@@ -267,7 +275,7 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
                            });
                 });
             if (known || field.value.empty()) continue;
-            if (IsSafeHeaderValue(field.value)) {
+            if (IsHeaderFieldName(field.name) && IsSafeHeaderValue(field.value)) {
                 stream.fields.push_back(field);
             } else {
                 refused.push_back(field.name);
@@ -275,8 +283,10 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         }
         for (const std::string& field : refused) {
             Note(source, entry.addressLine,
-                 "dropped the header field \"" + field +
-                     "\": its value holds a line break or another control character");
+                 "dropped the header field \"" + field + "\": " +
+                     (IsRefusedHeaderFieldName(field)
+                          ? "it would change how the request is framed or where it goes"
+                          : "its value holds a line break or another control character"));
         }
         stream.url = ResolveAddress(stream.url, base);
         Mended url = MendUrl(stream.url, encoder_);
@@ -286,6 +296,14 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             return;
         }
         stream.url = url.text;
+        // As the player will read the row; a file must be a regular file here and now.
+        if (const AddressVerdict verdict = CheckRowAddress(JoinStreamAddress(stream), {});
+            verdict != AddressVerdict::Playable) {
+            Note(source, entry.addressLine,
+                 "left out: address not allowed: " + std::string(DescribeAddressVerdict(verdict)));
+            ++counts_.unusable;
+            return;
+        }
 
         std::string title = entry.title;
         std::vector<std::string> titleChanges;

@@ -2,11 +2,21 @@
 
 #include <cstdio>
 
+#include "catalogue/utf8.h"
+#include "tools/lumora-catalogue/terminal_text.h"
+
 namespace lumora::tool {
 
 void AppendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
-    for (char c : text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t from = at;
+        char32_t c = NextCodePoint(text, at);
+        // JSON is UTF-8 throughout: a malformed byte is written as what it was read as.
+        if (c == kReplacementCharacter && at - from == 1) {
+            out += "\\ufffd";
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -30,12 +40,13 @@ void AppendJsonString(std::string& out, std::string_view text) {
                 out += "\\f";
                 break;
             default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char escaped[8];
+                // What a terminal would act on stays escaped when the report is shown as it is.
+                if (IsTerminalControl(c)) {
+                    char escaped[16];
                     std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
                     out += escaped;
                 } else {
-                    out.push_back(c);
+                    out.append(text.substr(from, at - from));
                 }
         }
     }

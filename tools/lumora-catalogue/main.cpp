@@ -1,7 +1,9 @@
 // lumora-catalogue: tools for catalogue authors. Each subcommand reads
 // catalogues with the player's own loader, so what it reports is what the
 // player does.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "tools/lumora-catalogue/export_command.h"
 #include "tools/lumora-catalogue/import_command.h"
 #include "tools/lumora-catalogue/probe_command.h"
+#include "tools/lumora-catalogue/terminal_text.h"
 
 namespace {
 
@@ -38,10 +41,20 @@ void PrintUsage(std::FILE* to) {
     }
 }
 
-}  // namespace
+// Every command writes its report to standard output. A report that did not
+// reach it whole (a full disk, a closed pipe) must not pass for a success, so
+// each command ends here: what is still buffered is written, and any failure
+// to write, then or before, is said and ends with status 1.
+int Finish(int status) {
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && std::ferror(stdout) == 0) return status;
+    std::fprintf(stderr, "lumora-catalogue: cannot write to standard output: %s\n",
+                 flushed ? "an earlier write failed" : std::strerror(error));
+    return 1;
+}
 
-int main(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+int Run(const std::vector<std::string_view>& args) {
     if (args.empty()) {
         PrintUsage(stderr);
         return lumora::tool::kExitUsage;
@@ -53,8 +66,13 @@ int main(int argc, char** argv) {
     for (const Command& command : kCommands) {
         if (command.name == args[0]) return command.run(std::span(args).subspan(1));
     }
-    std::fprintf(stderr, "lumora-catalogue: unknown command \"%.*s\"\n", static_cast<int>(args[0].size()),
-                 args[0].data());
+    std::fprintf(stderr, "lumora-catalogue: unknown command \"%s\"\n", lumora::tool::Shown(args[0]).c_str());
     PrintUsage(stderr);
     return lumora::tool::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return Finish(Run(std::vector<std::string_view>(argv + 1, argv + argc)));
 }

@@ -1,10 +1,9 @@
 #include "tools/lumora-catalogue/mapping.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
+#include "catalogue/local_file.h"
 #include "tools/lumora-catalogue/captions.h"
 
 namespace lumora::tool {
@@ -109,13 +108,16 @@ std::string CategoryMapping::Add(std::string_view rule) {
 }
 
 std::string CategoryMapping::AddFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot read the map file " + file.string() + ": " + std::strerror(errno);
-    std::string line;
+    std::string bytes;
+    if (const LocalFile read = ReadLocalFile(file, bytes); read.outcome != LocalRead::Ok)
+        return "cannot read the map file " + file.string() + ": " + read.reason;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', at), bytes.size());
+        std::string_view line = std::string_view(bytes).substr(at, end - at);
+        at = end + 1;
         ++number;
-        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
+        if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
         const std::string_view text = Trim(line);
         if (text.empty() || text.front() == '#') continue;
         if (std::string error = Add(text); !error.empty()) {

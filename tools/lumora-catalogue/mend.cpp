@@ -64,6 +64,23 @@ void AppendPercentEncoded(std::string& out, std::string_view bytes) {
     }
 }
 
+// Letters, digits, hyphens and dots only: what a host name written as IDNA may hold.
+bool IsHostName(std::string_view host) {
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '.';
+    });
+}
+
+// `host` as IDNA ("xn--..."); empty when libidn2 refuses it.
+std::string ToIdna(const std::string& host, int flags) {
+    char* converted = nullptr;
+    const int status = idn2_to_ascii_8z(host.c_str(), &converted, flags);
+    std::string ascii = status == IDN2_OK && converted != nullptr ? converted : "";
+    idn2_free(converted);
+    return ascii;
+}
+
 // The host of a URL with an authority ("scheme://user@host:port/..."): where it
 // starts and how long it is; length 0 when there is none.
 std::pair<size_t, size_t> HostOf(std::string_view url) {
@@ -173,16 +190,24 @@ Mended MendUrl(std::string_view url, Cp936Encoder& encoder) {
         const std::string host(url.substr(hostStart, hostLength));
         const bool wide = std::any_of(host.begin(), host.end(),
                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        char* ascii = nullptr;
-        if (wide && idn2_to_ascii_8z(host.c_str(), &ascii, IDN2_NONTRANSITIONAL) == IDN2_OK) {
+        if (wide) {
+            // Without the STD3 rules a full-width "／", "＃", "＠" or "：" comes out as the delimiter
+            // it looks like, and the address names another host. The libidn2 of Debian 12 (2.3.3)
+            // drops, instead of refusing, what those rules disallow, which changes the host too; so
+            // the host is taken only when both ways give the same letters, digits, hyphens and dots.
+            const std::string ascii = ToIdna(host, IDN2_NONTRANSITIONAL | IDN2_USE_STD3_ASCII_RULES);
+            if (!IsHostName(ascii) || ascii != ToIdna(host, IDN2_NONTRANSITIONAL)) {
+                result.refusal =
+                    "the host name \"" + host + "\" cannot be written as an ASCII host name (IDNA)";
+                return result;
+            }
             withHost = std::string(url.substr(0, hostStart)) + ascii +
                        std::string(url.substr(hostStart + hostLength));
-            result.changes.push_back("the host name became \"" + std::string(ascii) + "\" (IDNA)");
+            result.changes.push_back("the host name became \"" + ascii + "\" (IDNA)");
             url = withHost;
             beyondAscii = std::any_of(url.begin(), url.end(),
                                       [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         }
-        idn2_free(ascii);
         if (!beyondAscii && !separator) {
             result.text = url;
             return result;

@@ -29,7 +29,9 @@ Mended MendText(std::string_view utf8, bool required, Cp936Encoder& encoder);
 
 // The URL of an address. A URL with a scheme ("name:") gets its characters
 // beyond ASCII, and each ";" when it holds ";;" or ends with ";",
-// percent-encoded as UTF-8, which names the same resource. A path without a
+// percent-encoded as UTF-8, which names the same resource; its host name beyond
+// ASCII is written as IDNA ("xn--..."), and refused when it cannot be, or would
+// come out holding anything but letters, digits, hyphens and dots. A path without a
 // scheme cannot be encoded so and is refused instead, as is a URL holding
 // control characters or nothing at all.
 Mended MendUrl(std::string_view url, Cp936Encoder& encoder);

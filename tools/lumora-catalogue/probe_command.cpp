@@ -18,12 +18,14 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/file_url.h"
+#include "catalogue/playable_address.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/probe.h"
+#include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
@@ -40,8 +42,6 @@ constexpr const char* kUsage =
     "  --site DIR     the folder that \"@SITE@\" stands for (default: site/ beside FILE)\n"
     "  --prune -o NEW also write catalogue NEW without the dead rows; FILE is never touched\n"
     "Exit status: 0 no channel is dead, 1 some are, 2 usage, 3 FILE unreadable or NEW not written.\n";
-
-constexpr std::string_view kSiteToken = "@SITE@";
 
 struct Arguments {
     std::string file, output, site;
@@ -146,8 +146,8 @@ class Progress {
         } else {
             std::fprintf(stderr, "probe %zu/%zu: %s%s%s (%s s) %s\n", done_, total_,
                          VerdictName(task.outcome.verdict).data(), task.outcome.reason.empty() ? "" : ": ",
-                         task.outcome.reason.c_str(), Seconds(task.outcome.seconds).c_str(),
-                         task.label.c_str());
+                         Shown(task.outcome.reason).c_str(), Seconds(task.outcome.seconds).c_str(),
+                         Shown(task.label).c_str());
         }
         std::fflush(stderr);
     }
@@ -198,6 +198,13 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                 channel.outcome = {Verdict::Dead, "the address is empty", {}, 0};
             } else if (target.starts_with(kSiteToken) && siteBase.empty()) {
                 channel.outcome = {Verdict::Skipped, "no site folder for @SITE@ (see --site)", {}, 0};
+            } else if (const AddressVerdict verdict = CheckRowAddress(target, siteBase);
+                       row.kind == "M" && verdict != AddressVerdict::Playable) {
+                // Never handed to libmpv: the player refuses it too.
+                channel.outcome = {Verdict::Dead,
+                                   "address not allowed: " + std::string(DescribeAddressVerdict(verdict)),
+                                   {},
+                                   0};
             } else {
                 if (target.starts_with(kSiteToken)) target.replace(0, kSiteToken.size(), siteBase);
                 auto [entry, added] = known.try_emplace({row.kind, target}, static_cast<int>(tasks.size()));
@@ -258,14 +265,15 @@ void PrintHuman(const Arguments& arguments, const Catalogue& catalogue, const st
     int alive = 0, dead = 0, skipped = 0;
     for (const CategorySummary& s : summary) alive += s.alive, dead += s.dead, skipped += s.skipped;
     std::printf("%s: %zu channels, %d alive, %d dead, %d skipped; %s s with %d jobs, timeout %s s\n",
-                arguments.file.c_str(), channels.size(), alive, dead, skipped, Seconds(seconds).c_str(),
-                arguments.jobs, Shortest(arguments.timeout).c_str());
+                Shown(arguments.file).c_str(), channels.size(), alive, dead, skipped,
+                Seconds(seconds).c_str(), arguments.jobs, Shortest(arguments.timeout).c_str());
     for (const Channel& channel : channels) {
         if (channel.outcome.verdict == Verdict::Alive) continue;
         const CatalogueRow& row = catalogue.ChannelCatalogue[channel.row];
         std::printf("line %d (row %d, category %d): %s: %s  %s  %s\n", channel.line, channel.row,
                     channel.category, VerdictName(channel.outcome.verdict).data(),
-                    channel.outcome.reason.c_str(), row.title.c_str(), row.address.c_str());
+                    Shown(channel.outcome.reason).c_str(), Shown(row.title).c_str(),
+                    Shown(row.address).c_str());
     }
     std::printf("%8s  %8s  %5s  %4s  %7s  %8s  %s\n", "category", "channels", "alive", "dead", "skipped",
                 "median s", "caption: dead because");
@@ -277,7 +285,7 @@ void PrintHuman(const Arguments& arguments, const Catalogue& catalogue, const st
         }
         const std::string median = s.Median();
         std::printf("%8d  %8d  %5d  %4d  %7d  %8s  %s%s\n", c, s.channels, s.alive, s.dead, s.skipped,
-                    median.empty() ? "-" : median.c_str(), kCaptions[c].data(), reasons.c_str());
+                    median.empty() ? "-" : median.c_str(), kCaptions[c].data(), Shown(reasons).c_str());
     }
 }
 
@@ -384,27 +392,27 @@ int WritePruned(const Arguments& arguments, const Catalogue& catalogue, const Ro
     Cp936Encoder encoder;
     std::string bytes;
     if (std::string error = EncodeCatalogue(rows, bytes, encoder); !error.empty()) {
-        std::fprintf(stderr, "lumora-catalogue probe: cannot write %s: %s\n", arguments.output.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "lumora-catalogue probe: cannot write %s: %s\n", Shown(arguments.output).c_str(),
+                     Shown(error).c_str());
         return kExitProbeFailed;
     }
     auto check = std::make_unique<Catalogue>();
     if (ReadCatalogueBytes(bytes, *check).outcome != LoadOutcome::Ok || !HoldsRows(*check, rows)) {
         std::fprintf(stderr, "lumora-catalogue probe: %s would not read back as written; not written\n",
-                     arguments.output.c_str());
+                     Shown(arguments.output).c_str());
         return kExitProbeFailed;
     }
     if (std::string error = WriteFileAtomically(arguments.output, bytes); !error.empty()) {
-        std::fprintf(stderr, "lumora-catalogue probe: %s\n", error.c_str());
+        std::fprintf(stderr, "lumora-catalogue probe: %s\n", Shown(error).c_str());
         return kExitProbeFailed;
     }
-    std::fprintf(stderr, "probe: wrote %s: %zu rows, %d dead rows left out\n", arguments.output.c_str(),
-                 rows.size(), removed);
+    std::fprintf(stderr, "probe: wrote %s: %zu rows, %d dead rows left out\n",
+                 Shown(arguments.output).c_str(), rows.size(), removed);
     for (int row : keptDead) {
         std::fprintf(stderr,
                      "probe: kept dead row %d (line %d): every channel of category %s is dead, and "
                      "without a row the categories after it would not be found\n",
-                     row, trace.line[row], catalogue.ChannelCatalogue[row].category.c_str());
+                     row, trace.line[row], Shown(catalogue.ChannelCatalogue[row].category).c_str());
     }
     return 0;
 }
@@ -420,12 +428,12 @@ int RunProbe(std::span<const std::string_view> args) {
     }
     Arguments arguments;
     if (std::string error = Parse(args, arguments); !error.empty()) {
-        std::fprintf(stderr, "lumora-catalogue probe: %s\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "lumora-catalogue probe: %s\n%s", Shown(error).c_str(), kUsage);
         return kExitProbeUsage;
     }
     if (arguments.prune && SameFile(arguments.file, arguments.output)) {
         std::fprintf(stderr, "lumora-catalogue probe: %s is the input; it is left as it is\n",
-                     arguments.output.c_str());
+                     Shown(arguments.output).c_str());
         return kExitProbeFailed;
     }
     auto catalogue = std::make_unique<Catalogue>();
@@ -433,7 +441,7 @@ int RunProbe(std::span<const std::string_view> args) {
     const LoadReport report = ReadCatalogueFile(arguments.file, *catalogue, &trace);
     if (report.outcome != LoadOutcome::Ok) {
         std::fprintf(stderr, "lumora-catalogue probe: %s: the player would not start with it (%s)\n",
-                     arguments.file.c_str(), report.reason.c_str());
+                     Shown(arguments.file).c_str(), Shown(report.reason).c_str());
         return kExitProbeFailed;
     }
     std::filesystem::path site = arguments.site;

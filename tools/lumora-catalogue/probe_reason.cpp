@@ -20,6 +20,7 @@ bool Holds(std::string_view text, std::string_view part) {
 }  // namespace
 
 std::string NetworkReason(std::string_view message) {
+    static constexpr std::string_view kUntrustedCertificate = "certificate not trusted";
     if (const size_t at = message.find("HTTP error "); at != std::string_view::npos) {
         size_t end = at + 11;
         while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
@@ -38,6 +39,15 @@ std::string NetworkReason(std::string_view message) {
         {"network is unreachable", "network unreachable"},
         {"connection reset", "connection reset"},
         {"timed out", "connection timed out"},
+        // A certificate refused by the verification (FFmpeg on GnuTLS or OpenSSL, and libcurl).
+        {"certificate failed verification", kUntrustedCertificate},
+        {"unable to verify peer certificate", kUntrustedCertificate},
+        {"does not match hostname", kUntrustedCertificate},
+        {"certificate verify failed", kUntrustedCertificate},
+        {"certificate problem", kUntrustedCertificate},
+        {"certificate verification failed", kUntrustedCertificate},
+        {"does not match target host name", kUntrustedCertificate},
+        {"certificate subject name", kUntrustedCertificate},
         {"certificate", "TLS error"},
         {"tls", "TLS error"},
         {"ssl", "TLS error"},

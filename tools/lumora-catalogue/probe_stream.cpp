@@ -4,16 +4,24 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "catalogue/playable_address.h"
+#include "platform/qt/mpv_facts.h"
+#include "session/player_status.h"
 #include "tools/lumora-catalogue/probe.h"
 
 namespace lumora::tool {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The system's trusted authorities in one file (Debian's ca-certificates). Where it is missing, the
+// TLS library's own default store applies.
+constexpr const char* kCertificateBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 struct Core {
     mpv_handle* handle = mpv_create();
@@ -35,18 +43,25 @@ std::string Trimmed(std::string text) {
 }
 
 // A failed stream: the reason from what the network layer logged, else libmpv's
-// own word for the end.
+// own word for the end. The detail starts with what the player's status line says
+// for the same end (the same rule reads it), so a list's report and the player agree.
 ProbeOutcome Failure(const std::vector<std::string>& messages, int error, double seconds) {
     ProbeOutcome outcome{Verdict::Dead, {}, {}, seconds};
+    LoadLog log;
+    for (const std::string& message : messages) log.Add("", message);
+    const std::string playerWords =
+        error < 0
+            ? StatusText(FailureOfEndedFile(platform::qt::EndErrorOf(error), log), 0, mpv_error_string(error))
+            : StatusText(PlayerStatus::Stopped);
     for (const std::string& message : messages) {
         outcome.reason = NetworkReason(message);
         if (!outcome.reason.empty()) {
-            outcome.detail = message;
+            outcome.detail = playerWords + ": " + message;
             return outcome;
         }
     }
     outcome.reason = error < 0 ? mpv_error_string(error) : "ended before the first picture or sound";
-    if (!messages.empty()) outcome.detail = messages.front();
+    outcome.detail = messages.empty() ? playerWords : playerWords + ": " + messages.front();
     return outcome;
 }
 
@@ -83,6 +98,14 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
         if (std::string_view(name) == "user-agent" && value.empty()) continue;  // keep libmpv's own
         if (header && !IsSafeHeaderValue(value)) continue;        // would write a line of its own
         mpv_set_option_string(core.handle, name, value.c_str());  // an option this libmpv lacks is no loss
+    }
+    // Certificates are verified, as the player does: a probe sends the list's header fields too.
+    // Without verification there is no probe, never a silent unverified one.
+    if (mpv_set_option_string(core.handle, "tls-verify", "yes") < 0) {
+        return {Verdict::Dead, "libmpv: cannot verify certificates", {}, SecondsSince(start)};
+    }
+    if (std::error_code error; std::filesystem::is_regular_file(kCertificateBundle, error)) {
+        mpv_set_option_string(core.handle, "tls-ca-file", kCertificateBundle);
     }
     // The other header fields as a list node: a value may hold a comma, which the
     // option's text form would take for the end of an item.
@@ -167,6 +190,15 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
 ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds,
                          const std::function<void(const ProbeOutcome&)>& answered) {
     const Clock::time_point start = Clock::now();
+    // probe checks this before it asks; the helper may be started by anyone, with any address, and
+    // no player core is made for one it refuses.
+    if (const AddressVerdict verdict = CheckPlayableAddress(stream.url);
+        verdict != AddressVerdict::Playable) {
+        const ProbeOutcome refused{
+            Verdict::Dead, "address not allowed: " + std::string(DescribeAddressVerdict(verdict)), {}, 0};
+        if (answered) answered(refused);
+        return refused;
+    }
     Core core;
     const ProbeOutcome outcome = Observe(core, stream, timeoutSeconds, start);
     if (answered) answered(outcome);
