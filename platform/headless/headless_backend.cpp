@@ -248,6 +248,23 @@ bool HeadlessBackend::UnregisterHotKey(Form&, std::int32_t id) {
     return hotKeys.erase(id) > 0;
 }
 
+bool HeadlessBackend::HandStartToRunningCopy() {
+    log.push_back(anotherCopyRuns ? "start.handedOver" : "start.first");
+    if (anotherCopyRuns) ++startsHandedOver;
+    return anotherCopyRuns;
+}
+
+void HeadlessBackend::AcceptLaterStarts(Form& form) {
+    log.push_back("start.accepting " + form.name());
+    laterStarts = &form;
+}
+
+bool HeadlessBackend::StartAgain() {
+    if (laterStarts == nullptr) return false;
+    laterStarts->SendMessage(WM_STARTEDAGAIN, 0, 0);
+    return true;
+}
+
 void HeadlessBackend::PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey) {
     for (auto& [id, key] : hotKeys) {
         if (key.modifiers == modifiers && key.key == virtualKey) {

@@ -133,6 +133,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
                         std::uint32_t virtualKey) override;
     bool UnregisterHotKey(Form& form, std::int32_t id) override;
+    bool HandStartToRunningCopy() override;
+    void AcceptLaterStarts(Form& form) override;
     void BeginSystemMove(Form& form) override;
     bool ReleaseCapture() override;
     void PopupMenu(Form& owner, MenuItem& menu) override;
@@ -158,6 +160,9 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void CancelAlarm(const void* owner, int id);
     // Simulates the global key press; delivers WM_HOTKEY only for a matching registration.
     void PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey);
+    // Another start of the program for the same user and display: WM_STARTEDAGAIN to the form
+    // that accepts later starts; false when none does yet.
+    bool StartAgain();
     // A mouse press, release and (left button) click on a control, as the toolkit raises them.
     static void ClickControl(Control& control, std::int16_t button = kLeftButton);
     // A key press where the keyboard focus is: the text box the program focused while it is
@@ -171,7 +176,10 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
 
     bool failMediaPlayer = false;
     bool failWebBrowser = false;
-    bool failHotKey = false;  // another program holds the key
+    bool failHotKey = false;       // another program holds the key
+    bool anotherCopyRuns = false;  // a copy of the program already runs for this user and display
+    int startsHandedOver = 0;
+    Form* laterStarts = nullptr;  // the form that accepts later starts
     // The desktop: what it was told last, every change of it, and the handlers it may call.
     DesktopPresence desktop;
     std::vector<DesktopPresence> desktopChanges;
