@@ -73,19 +73,19 @@ TEST_F(CheckTool, JsonOfALoadedCatalogue) {
   "reason": null,
   "categoryStart": [0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
   "categories": [
-    {"category": 0, "caption": "推荐频道", "firstRow": 0, "rows": 3, "pages": 1},
-    {"category": 1, "caption": "地方电视", "firstRow": 3, "rows": 1, "pages": 1},
-    {"category": 2, "caption": "港台电视", "firstRow": 4, "rows": 0, "pages": 0},
-    {"category": 3, "caption": "国外电视", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 4, "caption": "影视频道", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 5, "caption": "音乐电视", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 6, "caption": "时尚写真", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 7, "caption": "精彩片断", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 8, "caption": "国内广播", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 9, "caption": "港台广播", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 10, "caption": "海外广播", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 11, "caption": "经典flash", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 12, "caption": "小小游戏", "firstRow": 0, "rows": 0, "pages": 0}
+    {"category": 0, "caption": "推荐频道", "firstRow": 0, "rows": 3, "pages": 1, "lines": 1},
+    {"category": 1, "caption": "地方电视", "firstRow": 3, "rows": 1, "pages": 1, "lines": 0},
+    {"category": 2, "caption": "港台电视", "firstRow": 4, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 3, "caption": "国外电视", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 4, "caption": "影视频道", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 5, "caption": "音乐电视", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 6, "caption": "时尚写真", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 7, "caption": "精彩片断", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 8, "caption": "国内广播", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 9, "caption": "港台广播", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 10, "caption": "海外广播", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 11, "caption": "经典flash", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 12, "caption": "小小游戏", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0}
   ],
   "rows": [
     {"category": "0", "spare": "s", "title": "中文", "address": "a", "kind": "M"},
@@ -146,7 +146,7 @@ TEST_F(CheckTool, TextReportNamesLineAndCategories) {
     lines.push_back(Row("1"));
     const ToolRun ok = Tool("check " + Quoted(Write(Lines(lines))));
     EXPECT_EQ(ok.status, 0);
-    EXPECT_NE(ok.out.find("       0          0    22      2  推荐频道\n"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("       0          0    22      2     22  推荐频道\n"), std::string::npos) << ok.out;
     EXPECT_NE(ok.out.find("warning: line 23 (row 22): category 1 (地方电视) has no row of category 2"),
               std::string::npos)
         << ok.out;
