@@ -97,6 +97,24 @@ TEST_F(ImportTool, SourcesOfOneChannelBecomeItsLines) {
               "http://39.134.115.163:8080/PLTV/88888910/224/3221225618/index.m3u8");
 }
 
+// The same channels as a TXT list and as an M3U playlist give the same catalogue, byte for byte.
+TEST_F(ImportTool, ATxtListAndItsM3uTwinGiveTheSameList) {
+    const std::filesystem::path fixtures =
+        std::filesystem::path(LUMORA_SOURCE_DIR) / "tests" / "tools" / "fixtures";
+    const auto fromTxt = dir_ / "txt.dll";
+    const auto fromM3u = dir_ / "m3u.dll";
+    const ToolRun txt = Tool("import-m3u " + Quoted(fixtures / "twin.txt") + " -o " + Quoted(fromTxt));
+    ASSERT_EQ(txt.status, 0) << txt.err;
+    ASSERT_EQ(Tool("import-m3u " + Quoted(fixtures / "twin.m3u") + " -o " + Quoted(fromM3u)).status, 0);
+    EXPECT_TRUE(ReadFile(fromTxt) == ReadFile(fromM3u));
+    EXPECT_NE(txt.out.find("3 channels with 6 lines from 6 playlist entries"), std::string::npos) << txt.out;
+    EXPECT_NE(txt.err.find("twin.txt:8: not a channel line"), std::string::npos) << txt.err;
+    EXPECT_NE(txt.err.find("twin.txt:9: a channel line without an address"), std::string::npos) << txt.err;
+    const auto catalogue = Load(fromTxt);
+    EXPECT_EQ(catalogue->ChannelCatalogue[3].address,
+              "http://127.0.0.1:8765/cctv1/a.m3u8^http://127.0.0.1:8765/cctv1/b.m3u8");
+}
+
 // What does not fit in the 1001 rows is reported, line by line: the first 20 named, the rest
 // counted in the summary.
 TEST_F(ImportTool, ChannelsBeyondTheRowsAreReported) {

@@ -213,7 +213,7 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
             if (row.kind == "M") {
                 // Each line on its own: a bad one is left out, and the row only when none is left.
                 const std::vector<std::string_view> lines = SplitChannelLines(row.address);
-                std::vector<std::string> kept;
+                std::vector<std::string> kept, lineNotes;
                 AddressVerdict first = AddressVerdict::Playable;
                 for (size_t n = 0; n < lines.size(); ++n) {
                     const AddressVerdict verdict = CheckRowAddress(lines[n], {});
@@ -222,12 +222,9 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                         continue;
                     }
                     if (first == AddressVerdict::Playable) first = verdict;
-                    if (lines.size() > 1) {
-                        Note(source, trace.line[k],
-                             "left out line " + std::to_string(n + 1) + " of " +
-                                 std::to_string(lines.size()) +
-                                 ": address not allowed: " + std::string(DescribeAddressVerdict(verdict)));
-                    }
+                    lineNotes.push_back(
+                        "left out line " + std::to_string(n + 1) + " of " + std::to_string(lines.size()) +
+                        ": address not allowed: " + std::string(DescribeAddressVerdict(verdict)));
                 }
                 if (kept.empty()) {
                     Note(source, trace.line[k],
@@ -235,6 +232,7 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                     ++counts_.unusable;
                     continue;
                 }
+                for (std::string& note : lineNotes) Note(source, trace.line[k], std::move(note));
                 row.address = JoinChannelLines(kept);
                 for (const std::string& line : kept) urls.push_back(SplitStreamAddress(line).url);
             } else {
