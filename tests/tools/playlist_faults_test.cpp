@@ -223,6 +223,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {"list.m3u:14: left out: the same address as ",
                       "list.m3u:16: left out: address not allowed: scheme not allowed"},
                      {"3 channels with 5 lines from 7 playlist entries"}},
+        // A title made up from the address names no channel: such entries stay apart.
+        PlaylistCase{
+            "TitlesFromAddressesAreNotMerged",
+            "#EXTM3U\n#EXTINF:-1,\nhttp://a/hls/index.m3u8\n#EXTINF:-1,\nhttp://b/hls/index.m3u8\n"
+            "#EXTINF:-1,hls\nhttp://c/x\n#EXTINF:-1,HLS (720p)\nhttp://d/y\n",
+            "",
+            0,
+            {"3|hls|http://a/hls/index.m3u8", "3|hls|http://b/hls/index.m3u8", "3|hls|http://c/x^http://d/y"},
+            {"list.m3u:2: mended the title: no title: took \"hls\" from the address"}},
         PlaylistCase{
             "UniqueTitlesKeepsEveryTitleApart",
             "#EXTM3U\n#EXTINF:-1,CCTV-1 (1080p)\nhttp://h/a\n#EXTINF:-1,CCTV1\nhttp://h/b\n"

@@ -332,7 +332,9 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         std::string title = entry.title;
         std::vector<std::string> titleChanges;
         if (title.empty()) title = FirstOf(entry, {"tvg-name"});
-        if (title.empty()) {
+        // A title made up from the address says nothing of which channel it is: never merged.
+        const bool madeUpTitle = title.empty();
+        if (madeUpTitle) {
             title = TitleFromUrl(stream.url);
             titleChanges.push_back("no title: took \"" + title + "\" from the address");
         }
@@ -370,9 +372,9 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         }
 
         std::string line = JoinStreamAddress(stream);
-        const std::string key = settings_.uniqueTitles ? std::string() : ChannelKey(mendedTitle.text);
-        if (auto known = channelOf_[category].find(key);
-            !settings_.uniqueTitles && known != channelOf_[category].end()) {
+        const bool merges = !settings_.uniqueTitles && !madeUpTitle;
+        const std::string key = merges ? ChannelKey(mendedTitle.text) : std::string();
+        if (auto known = channelOf_[category].find(key); merges && known != channelOf_[category].end()) {
             // Another source of a channel seen before: one more line of its row, if the row has room.
             CatalogueRow& row = rows_[category][known->second];
             CatalogueRow longer = row;
@@ -398,7 +400,7 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         if (!Place(category, std::move(row), source, entry.line)) return;
         seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
         seenTitles_[category].insert(mendedTitle.text);
-        if (!settings_.uniqueTitles) channelOf_[category].emplace(key, rows_[category].size() - 1);
+        if (merges) channelOf_[category].emplace(key, rows_[category].size() - 1);
         ++counts_.imported;
         ++counts_.lines;
 
