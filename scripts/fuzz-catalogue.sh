@@ -13,7 +13,7 @@ work=${2:-$repo/build-fuzz-catalogue}
 mkdir -p "$work/corpus" "$work/crashes"
 
 sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/channel_lines.cpp catalogue/cp936.cpp catalogue/stream_address.cpp
-         catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
+         catalogue/local_file.cpp catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
 binary=$work/catalogue_fuzz
 newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tests/catalogue/*.h | head -n 1)
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then

@@ -231,9 +231,11 @@ TEST_F(CheckTool, WarnsOfEachLineOnItsOwnAndCountsThem) {
     EXPECT_EQ(run.status, 0);
     const std::string refused = ", so the player refuses to play that line\n";
     for (const std::string& warning :
-         {"warning: line 1 (row 0): line 2 of 3: address not allowed: scheme not allowed" + refused,
-          "warning: line 2 (row 1): line 1 of 3: address not allowed: not a URL with a scheme" + refused,
-          "warning: line 2 (row 1): line 3 of 3: address not allowed: not a URL with a scheme" + refused,
+         {"warning: line 1 (row 0): channel line 2 of 3: address not allowed: scheme not allowed" + refused,
+          "warning: line 2 (row 1): channel line 1 of 3: address not allowed: not a URL with a scheme" +
+              refused,
+          "warning: line 2 (row 1): channel line 3 of 3: address not allowed: not a URL with a scheme" +
+              refused,
           std::string("       0          0     4      1      7  推荐频道\n"),
           std::string("3 streams with 7 lines (sources); 2 of them with more than one\n")}) {
         EXPECT_NE(run.out.find(warning), std::string::npos) << warning << "in\n" << run.out;

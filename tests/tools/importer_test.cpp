@@ -251,7 +251,8 @@ TEST(ImportBase, EachLineOfABaseRowIsJudgedAlone) {
     EXPECT_EQ(importer.counts().kept, 2);
     EXPECT_EQ(importer.counts().unusable, 1);
     ASSERT_EQ(importer.notes().size(), 2u);
-    EXPECT_EQ(importer.notes()[0].message, "left out line 2 of 3: address not allowed: scheme not allowed");
+    EXPECT_EQ(importer.notes()[0].message,
+              "left out channel line 2 of 3: address not allowed: scheme not allowed");
     EXPECT_EQ(importer.notes()[1].message, "left out: address not allowed: scheme not allowed");
     // A playlist entry of the same address as a base row's line is a duplicate.
     Playlist playlist = ReadPlaylist("#EXTINF:-1 group-title=\"推荐频道\",Again\nrtmp://a/3\n");

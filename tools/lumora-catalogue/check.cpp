@@ -133,7 +133,7 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::stri
                 } else {
                     out.push_back(
                         {k, line,
-                         "line " + std::to_string(n + 1) + " of " + std::to_string(lines.size()) +
+                         "channel line " + std::to_string(n + 1) + " of " + std::to_string(lines.size()) +
                              ": address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
                              ", so the player refuses to play that line"});
                 }

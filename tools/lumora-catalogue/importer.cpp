@@ -222,9 +222,9 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                         continue;
                     }
                     if (first == AddressVerdict::Playable) first = verdict;
-                    lineNotes.push_back(
-                        "left out line " + std::to_string(n + 1) + " of " + std::to_string(lines.size()) +
-                        ": address not allowed: " + std::string(DescribeAddressVerdict(verdict)));
+                    lineNotes.push_back("left out channel line " + std::to_string(n + 1) + " of " +
+                                        std::to_string(lines.size()) + ": address not allowed: " +
+                                        std::string(DescribeAddressVerdict(verdict)));
                 }
                 if (kept.empty()) {
                     Note(source, trace.line[k],

@@ -324,8 +324,8 @@ void PrintHuman(const Arguments& arguments, const Catalogue& catalogue, const st
         for (size_t n = 0; channel.lines.size() > 1 && n < channel.lines.size(); ++n) {
             const LineProbe& line = channel.lines[n];
             if (line.outcome.verdict == Verdict::Alive) continue;
-            std::printf("line %d (row %d, category %d): line %zu of %zu %s: %s  %s  %s\n", channel.line,
-                        channel.row, channel.category, n + 1, channel.lines.size(),
+            std::printf("line %d (row %d, category %d): channel line %zu of %zu %s: %s  %s  %s\n",
+                        channel.line, channel.row, channel.category, n + 1, channel.lines.size(),
                         VerdictName(line.outcome.verdict).data(), Shown(line.outcome.reason).c_str(),
                         Shown(row.title).c_str(), Shown(line.address).c_str());
         }
