@@ -102,6 +102,9 @@ void UnloadFrmMain(Program& p) {
 }
 
 void StartProgram(Program& p) {
+    // A copy already runs for this user and display: it shows its window, and this one ends
+    // before it builds anything (no window, no player, no second stream).
+    if (p.backend.HandStartToRunningCopy()) EndProgram(p, 0);
     ResolveProductLinks(p);
     // The start-up form is never shown; it only runs this routine and is released at its end.
     auto frmWelcome = std::make_unique<platform::Form>("frmWelcome");
@@ -123,6 +126,8 @@ void StartProgram(Program& p) {
 
     try {
         p.main().form.Show();
+        // Through the window procedure, where the boss key also shows a hidden window.
+        p.backend.AcceptLaterStarts(p.main().form);
     } catch (const platform::ProgramEnded&) {
         throw;
     } catch (...) {

@@ -70,6 +70,13 @@ class Backend {
                                 std::uint32_t virtualKey) = 0;
     virtual bool UnregisterHotKey(Form& form, std::int32_t id) = 0;
 
+    // One copy per user and display. Asked before anything is built: true when a copy already runs
+    // there and has been told of this start, so this one should end; false when this copy is the
+    // one from now on.
+    virtual bool HandStartToRunningCopy() = 0;
+    // From now on every later start arrives at the form as WM_STARTEDAGAIN.
+    virtual void AcceptLaterStarts(Form& form) = 0;
+
     // Lets the window system move the form with the mouse until the button is released.
     virtual void BeginSystemMove(Form& form) = 0;
     virtual bool ReleaseCapture() = 0;

@@ -19,6 +19,9 @@ inline constexpr std::int32_t WS_SYSMENU = 0x00080000;
 // Window messages the system sends or receives.
 inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0xA1;
 inline constexpr std::uint32_t WM_HOTKEY = 0x312;
+// The program was started again by the same user on the same display (WM_APP + 1): the copy that
+// runs is asked to show itself instead.
+inline constexpr std::uint32_t WM_STARTEDAGAIN = 0x8001;
 inline constexpr std::int32_t HTCAPTION = 2;
 
 enum class WindowState : std::uint8_t { Normal, Minimised };

@@ -110,6 +110,10 @@ class Control {
     void SetToolTip(std::string v);
     bool HandCursor() const { return handCursor_; }
     void SetHandCursor(bool v);
+    // What a screen reader calls the control where its caption and tool tip say nothing (a
+    // picture without a tip). Set before the form is realised.
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(std::string v) { accessibleName_ = std::move(v); }
 
     // Event handlers, set by the system code.
     MouseHandler MouseDown;
@@ -142,6 +146,7 @@ class Control {
     bool enabled_ = true;
     bool handCursor_ = false;
     std::string toolTip_;
+    std::string accessibleName_;
     ControlObserver* observer_ = nullptr;
 };
 

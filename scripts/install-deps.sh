@@ -13,7 +13,7 @@ RUNTIME_BUILD=(
     libxcb1-dev libxcb-keysyms1-dev libx11-dev pkg-config cmake g++ make
     qt6-qpa-plugins libqt6webenginecore6-bin
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-    fontconfig fonts-wqy-microhei xdg-utils ca-certificates
+    fontconfig fonts-wqy-microhei xdg-utils ca-certificates qt6-translations-l10n
     libcurl4-openssl-dev libuchardet-dev libidn2-dev
     golang-github-mozillazg-go-pinyin-dev
 )
@@ -23,6 +23,7 @@ TEST=(
     clang libclang-rt-14-dev hyperfine mpv
     appstream desktop-file-utils dpkg-dev
     xdg-desktop-portal dbus-daemon python3-dbus python3-gi libglib2.0-bin
+    at-spi2-core python3-pyatspi
 )
 # The other player the benchmarks compare with (mpv is already among the test tools).
 BENCH=(vlc)

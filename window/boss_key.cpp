@@ -43,6 +43,17 @@ void ShowWindowAndUnmute(Program& p) {
     if (!p.bossKey.pageWasMuted) m.IE->SetAudioMuted(false);
 }
 
+// A second start of the program brings this copy's window forward. Hidden by the key, it comes
+// back exactly as the key's next press would bring it (with the sound); the stream goes on throughout.
+void ShowForLaterStart(Program& p) {
+    platform::Form& form = p.main().form;
+    if (!form.Visible()) {
+        ShowWindowAndUnmute(p);
+    } else if (form.State() == platform::WindowState::Minimised) {
+        form.SetState(platform::WindowState::Normal);
+    }
+}
+
 }  // namespace
 
 void InstallBossKeyProcedure(Program& program) {
@@ -80,6 +91,8 @@ std::int32_t HotKeyWindowProc(Program& program, platform::Form& window, std::uin
         } else {
             ShowWindowAndUnmute(program);
         }
+    } else if (msg == platform::WM_STARTEDAGAIN) {
+        ShowForLaterStart(program);
     }
     return platform::CallWindowProcA(program.bossKey.previousWindowProc, window, msg, wParam, lParam);
 }

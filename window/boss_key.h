@@ -22,6 +22,7 @@ struct BossKey {
 void InstallBossKeyProcedure(Program& program);
 void InstallBossKeyRegistration(Program& program);
 void RemoveBossKey(Program& program);
+// Also takes WM_STARTEDAGAIN: a later start of the program shows the window the key hid.
 std::int32_t HotKeyWindowProc(Program& program, platform::Form& window, std::uint32_t msg,
                               std::int32_t wParam, std::int32_t lParam);
 

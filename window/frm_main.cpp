@@ -53,6 +53,7 @@ void CreateCaptionBar(FrmMain& m) {
     m.lblMove = &move;
 
     m.imgMain = &AddImage(m, "imgMain", 75, 45, platform::Picture::ProgramIcon);
+    m.imgMain->SetAccessibleName("菜单");  // the icon opens the program's menu
     m.imgSwitch = &AddImage(m, "imgSwitch", 8190, 45, platform::Picture::SwitchOnBak);
     m.imgSwitch->SetToolTip("切换到外观模式");
 

@@ -31,24 +31,33 @@ std::string Describe(const Control& control) {
                                : control.name() + "(" + std::to_string(control.index()) + ")";
 }
 
+HeadlessPlayer::HeadlessPlayer(std::string name, HeadlessBackend& backend)
+    : MediaPlayer(std::move(name)), backend_(backend), log_(backend.log) {}
+
+HeadlessPlayer::~HeadlessPlayer() {
+    for (const auto timer :
+         {lumora::SessionTimer::Watchdog, lumora::SessionTimer::Retry, lumora::SessionTimer::OverPicture})
+        StopTimer(timer);
+}
+
 void HeadlessPlayer::SetURL(const std::string& address) {
     url_ = address;
     playing = !address.empty();
     urlHistory.push_back(address);
     log_.push_back("player.URL=" + address);
+    session_.Open(address);
     if (onSetURL) onSetURL(address);
 }
 
 bool HeadlessPlayer::SetFullScreen(bool on) {
     log_.push_back("player.fullScreen=" + Flag(on));
-    // Like the desktop player: hidden behind the browser, there is no picture to fill the screen with.
-    if (failFullScreen || (on && !Visible())) return false;
+    if (failFullScreen || !lumora::FullScreenAllowed(on, Visible())) return false;
     fullScreen_ = on;
     return true;
 }
 
 void HeadlessPlayer::SetUiMode(const std::string& mode) {
-    uiMode_ = mode;
+    session_.SetUiMode(mode);
     log_.push_back("player.uiMode=" + mode);
 }
 
@@ -60,11 +69,83 @@ void HeadlessPlayer::SetVolume(int volume) {
 void HeadlessPlayer::Stop() {
     playing = false;
     log_.push_back("player.stop");
+    session_.Stop();
 }
 
 void HeadlessPlayer::Play() {
     playing = !url_.empty();
     log_.push_back("player.play");
+    session_.Play();
+}
+
+std::int64_t HeadlessPlayer::NowMs() const {
+    return backend_.Now();
+}
+
+void HeadlessPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& address) {
+    loads.push_back(address.url);
+    const std::int64_t entry = nextEntry_++;
+    if (server == Server::Silent) return;  // nothing ever comes back: only the watchdog ends it
+    backend_.Post([this, alive = std::weak_ptr<bool>(alive_), load, entry] {
+        if (alive.lock()) Answer(load, entry);
+    });
+}
+
+// What the engine reports for one load, as the server of the test answers it.
+void HeadlessPlayer::Answer(std::uint64_t load, std::int64_t entry) {
+    session_.LoadAnswered(load, entry);
+    session_.EntryStarted(entry);
+    switch (server) {
+        case Server::Silent:  // changed its mind since the load
+            break;
+        case Server::Refuses:
+            session_.Logged("ffmpeg", "tcp: Connection to tcp://host failed: Connection refused");
+            session_.EntryEnded(entry, lumora::EndReason::Failed, lumora::EndError::LoadingFailed,
+                                "loading failed");
+            break;
+        case Server::Plays:
+            playingEntry_ = entry;
+            session_.EntryLoaded();
+            if (stream != Stream::LiveTs) {
+                session_.FileSizeChanged(stream == Stream::LiveHls ? 241 : 5'000'000);
+                session_.SeekableChanged(stream == Stream::Video);
+                session_.DurationChanged(stream == Stream::LiveHls ? 2.88 : 600.0);
+            }
+            session_.PlaybackRestarted();
+            break;
+    }
+    session_.FactsSettled();
+}
+
+void HeadlessPlayer::EndStream() {
+    backend_.Post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        // A live playlist's duration is the end of what was buffered: it grew while it played.
+        if (stream == Stream::LiveHls) session_.DurationChanged(30.0);
+        session_.EntryEnded(playingEntry_, lumora::EndReason::Finished);
+        session_.FactsSettled();
+    });
+}
+
+void HeadlessPlayer::StallStream(bool stalled) {
+    backend_.Post([this, alive = std::weak_ptr<bool>(alive_), stalled] {
+        if (!alive.lock()) return;
+        session_.PausedForCache(stalled);
+        session_.FactsSettled();
+    });
+}
+
+void HeadlessPlayer::StopStream() {
+    ++stopsAsked;
+}
+
+void HeadlessPlayer::StartTimer(lumora::SessionTimer timer, std::int64_t ms) {
+    backend_.SetAlarm(this, static_cast<int>(timer), backend_.Now() + ms,
+                      [this, timer] { session_.TimerFired(timer); });
+}
+
+void HeadlessPlayer::StopTimer(lumora::SessionTimer timer) {
+    backend_.CancelAlarm(this, static_cast<int>(timer));
 }
 
 void HeadlessBrowser::Navigate(const std::string& address) {
@@ -101,7 +182,7 @@ void HeadlessBackend::Realise(Form& form) {
 
 std::unique_ptr<MediaPlayer> HeadlessBackend::CreateMediaPlayer(Form&, std::string name) {
     if (failMediaPlayer) throw ControlCreationError("media player component missing");
-    return std::make_unique<HeadlessPlayer>(std::move(name), log);
+    return std::make_unique<HeadlessPlayer>(std::move(name), *this);
 }
 
 std::unique_ptr<WebBrowser> HeadlessBackend::CreateWebBrowser(Form&, std::string name) {
@@ -159,6 +240,23 @@ bool HeadlessBackend::UnregisterHotKey(Form&, std::int32_t id) {
     return hotKeys.erase(id) > 0;
 }
 
+bool HeadlessBackend::HandStartToRunningCopy() {
+    log.push_back(anotherCopyRuns ? "start.handedOver" : "start.first");
+    if (anotherCopyRuns) ++startsHandedOver;
+    return anotherCopyRuns;
+}
+
+void HeadlessBackend::AcceptLaterStarts(Form& form) {
+    log.push_back("start.accepting " + form.name());
+    laterStarts = &form;
+}
+
+bool HeadlessBackend::StartAgain() {
+    if (laterStarts == nullptr) return false;
+    laterStarts->SendMessage(WM_STARTEDAGAIN, 0, 0);
+    return true;
+}
+
 void HeadlessBackend::PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey) {
     for (auto& [id, key] : hotKeys) {
         if (key.modifiers == modifiers && key.key == virtualKey) {
@@ -193,6 +291,14 @@ Point HeadlessBackend::ScreenToClient(const Form& form, Point screen) {
     return {screen.x - TwipsToPixels(form.Left()), screen.y - TwipsToPixels(form.Top())};
 }
 
+void HeadlessBackend::SetAlarm(const void* owner, int id, std::int64_t dueMs, std::function<void()> ring) {
+    alarms_[{owner, id}] = Alarm{dueMs, std::move(ring)};
+}
+
+void HeadlessBackend::CancelAlarm(const void* owner, int id) {
+    alarms_.erase({owner, id});
+}
+
 void HeadlessBackend::Advance(std::int64_t ms) {
     const std::int64_t end = now_ + ms;
     DoEvents();
@@ -205,10 +311,23 @@ void HeadlessBackend::Advance(std::int64_t ms) {
                 next = timer;
             }
         }
-        if (!next || when > end) break;
+        auto alarm = alarms_.end();
+        for (auto it = alarms_.begin(); it != alarms_.end(); ++it) {
+            if (it->second.due < when) {
+                when = it->second.due;
+                alarm = it;
+            }
+        }
+        if ((!next && alarm == alarms_.end()) || when > end) break;
         now_ = when;
-        due_[next] = when + std::max(1, next->Interval());
-        next->RaiseTick();
+        if (alarm != alarms_.end()) {
+            const std::function<void()> ring = std::move(alarm->second.ring);
+            alarms_.erase(alarm);
+            ring();
+        } else {
+            due_[next] = when + std::max(1, next->Interval());
+            next->RaiseTick();
+        }
         DoEvents();
     }
     now_ = end;

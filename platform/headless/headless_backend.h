@@ -8,22 +8,29 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "session/playback_session.h"
 
 namespace platform::headless {
 
-class HeadlessPlayer : public MediaPlayer {
+class HeadlessBackend;
+
+// The player runs the same playback session as the desktop's, on the simulated clock. What its
+// engine would report comes from the test: every load meets `server`, and the test ends or stalls
+// the stream that plays.
+class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
   public:
-    HeadlessPlayer(std::string name, std::vector<std::string>& log)
-        : MediaPlayer(std::move(name)), log_(log) {}
+    HeadlessPlayer(std::string name, HeadlessBackend& backend);
+    ~HeadlessPlayer() override;
     const std::string& URL() const override { return url_; }
     void SetURL(const std::string& address) override;
     bool FullScreen() const override { return fullScreen_; }
     bool SetFullScreen(bool on) override;
-    const std::string& UiMode() const override { return uiMode_; }
+    const std::string& UiMode() const override { return session_.UiMode(); }
     void SetUiMode(const std::string& mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
@@ -42,13 +49,53 @@ class HeadlessPlayer : public MediaPlayer {
     // What the user does inside the player.
     void UserPressesEscape() { fullScreen_ = false; }
 
+    // --- The stream, as the test plays it ---
+    enum class Server {
+        Silent,   // accepts the connection and sends nothing (no event is posted)
+        Plays,    // the stream starts
+        Refuses,  // the connection is refused
+    };
+    enum class Stream {
+        LiveTs,   // MPEG-TS sent as a broadcast: no size, no duration
+        LiveHls,  // a live playlist: a size (of the playlist), a duration that grows, no seeking
+        Video,    // a video on demand: size, duration, seekable
+    };
+    Server server = Server::Silent;  // what each load meets, answered as the next event
+    Stream stream = Stream::LiveTs;
+    // The stream that plays ends by itself (a drop, or the end of a video), as the next event.
+    void EndStream();
+    // It stalls (the cache runs dry) or goes on.
+    void StallStream(bool stalled);
+
+    const lumora::PlaybackSession& session() const { return session_; }
+    std::vector<std::string> loads;  // every address the engine was asked to open
+    int stopsAsked = 0;
+    int blankings = 0;
+
   private:
+    // The session's requests.
+    std::int64_t NowMs() const override;
+    void LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) override;
+    void StopStream() override;
+    void BlankPicture() override { ++blankings; }
+    void ShowStatus(lumora::PlayerStatus, int, const std::string&) override {}
+    void DrawOverPicture(const std::string&) override {}
+    void StartTimer(lumora::SessionTimer timer, std::int64_t ms) override;
+    void StopTimer(lumora::SessionTimer timer) override;
+    void Note(const std::string&) override {}
+
+    void Answer(std::uint64_t load, std::int64_t entry);
+
+    HeadlessBackend& backend_;
     std::vector<std::string>& log_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the events it posted
+    lumora::PlaybackSession session_{*this};
     std::string url_;
     bool fullScreen_ = false;
-    std::string uiMode_ = "full";
     int volume_ = 50;
     bool muted_ = false;
+    std::int64_t nextEntry_ = 1;
+    std::int64_t playingEntry_ = -1;
 };
 
 class HeadlessBrowser : public WebBrowser {
@@ -83,6 +130,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
                         std::uint32_t virtualKey) override;
     bool UnregisterHotKey(Form& form, std::int32_t id) override;
+    bool HandStartToRunningCopy() override;
+    void AcceptLaterStarts(Form& form) override;
     void BeginSystemMove(Form& form) override;
     bool ReleaseCapture() override;
     void PopupMenu(Form& owner, MenuItem& menu) override;
@@ -100,8 +149,15 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     // order.
     void Advance(std::int64_t ms);
     std::int64_t Now() const { return now_; }
+    // A one-shot call at dueMs on the simulated clock, for the backend's own parts (the player's
+    // timers); setting the same owner and id again moves it. Advance runs it in time order.
+    void SetAlarm(const void* owner, int id, std::int64_t dueMs, std::function<void()> ring);
+    void CancelAlarm(const void* owner, int id);
     // Simulates the global key press; delivers WM_HOTKEY only for a matching registration.
     void PressHotKey(std::uint32_t modifiers, std::uint32_t virtualKey);
+    // Another start of the program for the same user and display: WM_STARTEDAGAIN to the form
+    // that accepts later starts; false when none does yet.
+    bool StartAgain();
     // A mouse press, release and (left button) click on a control, as the toolkit raises them.
     static void ClickControl(Control& control, std::int16_t button = kLeftButton);
     // A key press where the keyboard focus is: the text box the program focused while it is
@@ -115,7 +171,10 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
 
     bool failMediaPlayer = false;
     bool failWebBrowser = false;
-    bool failHotKey = false;  // another program holds the key
+    bool failHotKey = false;       // another program holds the key
+    bool anotherCopyRuns = false;  // a copy of the program already runs for this user and display
+    int startsHandedOver = 0;
+    Form* laterStarts = nullptr;  // the form that accepts later starts
     // Runs inside every browser navigation; may throw to inject a fault into the caller.
     std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"
@@ -156,6 +215,11 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     std::deque<std::function<void()>> queue_;
     std::int64_t now_ = 0;
     std::map<Timer*, std::int64_t> due_;
+    struct Alarm {
+        std::int64_t due;
+        std::function<void()> ring;
+    };
+    std::map<std::pair<const void*, int>, Alarm> alarms_;
 };
 
 std::string Describe(const Control& control);

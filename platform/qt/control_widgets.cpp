@@ -1,5 +1,6 @@
 #include "platform/qt/control_widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHelpEvent>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/qt/artwork.h"
@@ -32,6 +34,13 @@ class LabelWidget final : public ControlWidget {
     void Update(Prop what) override {
         switch (what) {
             case Prop::Caption:
+                if (QAccessible::isActive()) {
+                    QAccessibleEvent named(this, QAccessible::NameChanged);
+                    QAccessible::updateAccessibility(&named);
+                }
+                layout_.reset();
+                Redraw();
+                break;
             case Prop::Alignment:
             case Prop::Font:
                 layout_.reset();
@@ -311,7 +320,26 @@ QFont ToQFont(const Font& font) {
     return result;
 }
 
-ControlWidget::ControlWidget(Control& control, QWidget* parent) : QWidget(parent), control_(control) {}
+namespace {
+// Every ControlWidget alive, for ControlWidget::Of.
+std::unordered_map<const QObject*, ControlWidget*>& LiveControlWidgets() {
+    static std::unordered_map<const QObject*, ControlWidget*> live;
+    return live;
+}
+}  // namespace
+
+ControlWidget::ControlWidget(Control& control, QWidget* parent) : QWidget(parent), control_(control) {
+    LiveControlWidgets()[this] = this;
+}
+
+ControlWidget::~ControlWidget() {
+    LiveControlWidgets().erase(this);
+}
+
+ControlWidget* ControlWidget::Of(const QObject* object) {
+    const auto found = LiveControlWidgets().find(object);
+    return found == LiveControlWidgets().end() ? nullptr : found->second;
+}
 
 void ControlWidget::Update(Prop what) {
     if (what == Prop::Geometry) {

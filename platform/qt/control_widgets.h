@@ -43,7 +43,11 @@ QFont ToQFont(const Font& font);
 class ControlWidget : public QWidget {
   public:
     ControlWidget(Control& control, QWidget* parent);
+    ~ControlWidget() override;
     Control& control() const { return control_; }
+    // The widget if object is one of these (found without looking into object, which may be any
+    // object at all, even one being built or torn down), else null.
+    static ControlWidget* Of(const QObject* object);
     // Re-reads one property from the model.
     virtual void Update(Prop what);
 

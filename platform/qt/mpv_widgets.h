@@ -125,6 +125,7 @@ class PlayerView final : public QWidget {
             auto* b = new QToolButton(bar);
             b->setIcon(BarIcon(glyph));
             b->setToolTip(QString::fromUtf8(tip));
+            b->setAccessibleName(QString::fromUtf8(tip));  // a picture: its tip says what it does
             b->setAutoRaise(true);
             b->setFocusPolicy(Qt::NoFocus);
             return b;
@@ -137,6 +138,7 @@ class PlayerView final : public QWidget {
         volumeSlider->setRange(0, 100);
         volumeSlider->setFixedWidth(70);
         volumeSlider->setToolTip(QString::fromUtf8("音量"));
+        volumeSlider->setAccessibleName(QString::fromUtf8("音量"));
         volumeSlider->setFocusPolicy(Qt::NoFocus);
         status = new QLabel(bar);
         // Long texts must not widen the player: the label takes what is left.

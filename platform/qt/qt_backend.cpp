@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
+#include <QTranslator>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -19,17 +22,22 @@
 #include "app/startup.h"
 #include "catalogue/user_catalogue.h"
 #include "platform/qt/artwork.h"
+#include "platform/qt/control_access.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/deferred_player.h"
 #include "platform/qt/form_window.h"
 #include "platform/qt/hot_keys.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/screen_units.h"
+#include "platform/qt/single_copy.h"
 #include "platform/qt/web_browser.h"
 
 namespace platform::qt {
 
 namespace {
+
+// The name of the desktop entry (data/linux/), without ".desktop".
+constexpr const char* kDesktopId = "org.lumora.Lumora";
 
 QString MenuText(const std::string& caption) {
     // '&' would mark a mnemonic; captions show it as it is.
@@ -75,7 +83,18 @@ class QtBackend final : public Backend {
         // stepping 50 times a second, idle CPU was 2.5 % of a core, and 1.8 to 1.9 % with the
         // pictures sent over the connection. An animated page cost the same either way.
         SetForThisProgram("QT_XCB_NO_MITSHM", "1");
+        // The desktop finds the program's entry, and with it the icon and the name, by the window's
+        // class (X11: both halves of WM_CLASS; the instance half is read from here) or app id.
+        SetForThisProgram("RESOURCE_NAME", kDesktopId);
+        QCoreApplication::setApplicationName(QString::fromLatin1(kDesktopId));
         app_ = std::make_unique<QApplication>(argc, argv);
+        QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+        // Qt's own words (the buttons of a message box, a text field's menu) in the desktop's
+        // language; the program's own texts are Chinese already.
+        if (qtWords_.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(&qtWords_);
+        }
         // The web engine reports its set-up on every start; keep standard error for what matters.
         if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES")) {
             QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
@@ -85,11 +104,14 @@ class QtBackend final : public Backend {
         // The program ends only through EndProgram, never because a window closed.
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
+        InstallControlAccessibility();
         hotKeys_ = std::make_unique<HotKeys>();
+        singleCopy_ = std::make_unique<SingleCopy>();
         QObject::connect(app_.get(), &QCoreApplication::aboutToQuit, [this] { hotKeys_->UnregisterAll(); });
     }
 
     ~QtBackend() override {
+        singleCopy_.reset();
         hotKeys_.reset();
         windows_.clear();
     }
@@ -110,7 +132,9 @@ class QtBackend final : public Backend {
 
     [[noreturn]] void EndProgram(int status) override {
         // The player's video output goes before the windows it draws into; then everything goes at
-        // once. The web engine's helpers end when their pipe to this process closes.
+        // once. The web engine's helpers end when their pipe to this process closes. A start from
+        // now on finds no copy and runs.
+        singleCopy_->Release();
         for (const auto& window : windows_) window->TearDownHostedControls();
         hotKeys_->UnregisterAll();
         std::fflush(nullptr);
@@ -147,6 +171,19 @@ class QtBackend final : public Backend {
     }
 
     bool UnregisterHotKey(Form& form, std::int32_t id) override { return hotKeys_->Unregister(form, id); }
+
+    bool HandStartToRunningCopy() override { return singleCopy_->HandToRunningCopy(); }
+
+    void AcceptLaterStarts(Form& form) override {
+        singleCopy_->DeliverLaterStarts([this, &form] {
+            form.SendMessage(WM_STARTEDAGAIN, 0, 0);
+            // The window the program showed (or kept shown) comes to the front.
+            if (FormWindow* window = WindowOf(form); window && form.Visible()) {
+                window->raise();
+                window->activateWindow();
+            }
+        });
+    }
 
     void BeginSystemMove(Form& form) override {
         if (FormWindow* window = WindowOf(form)) window->BeginSystemMove();
@@ -214,6 +251,8 @@ class QtBackend final : public Backend {
     std::vector<const char*> ownSettings_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;
+    std::unique_ptr<SingleCopy> singleCopy_;
+    QTranslator qtWords_;
     QElapsedTimer cursorRead_;
     Point cursor_;
     std::vector<std::unique_ptr<FormWindow>> windows_;

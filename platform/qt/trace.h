@@ -3,7 +3,10 @@
 // libraries of their own, and each reads the switch once.
 #pragma once
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace platform::qt {
@@ -14,6 +17,16 @@ inline bool TraceEnabled() {
         return value && std::string_view(value) == "1";
     }();
     return enabled;
+}
+
+// One line of the player's trace, with the monotonic clock so a benchmark can line it up with
+// its own.
+inline void TracePlayer(const std::string& what) {
+    if (!TraceEnabled()) return;
+    const double now =
+        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "player: %s t=%.6f\n", what.c_str(), now);
+    std::fflush(stderr);
 }
 
 }  // namespace platform::qt

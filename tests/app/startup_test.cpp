@@ -98,12 +98,37 @@ TEST(Startup, LoadStepsRunInTheirOrderBeforeTheWindowIsShown) {
     EXPECT_LT(ticker, shown);
 }
 
-TEST(Startup, SecondCopyWithoutTheHotKeyStartsNormally) {
+TEST(Startup, WithTheHotKeyHeldElsewhereTheProgramStartsNormally) {
     ProgramFixture f(RowsWithCounts({1}));
     f.backend.failHotKey = true;
     ASSERT_EQ(f.Start(), -1);
     EXPECT_TRUE(f.main().form.Visible());
     EXPECT_TRUE(f.backend.messageBoxes.empty());
+}
+
+TEST(Startup, ACopyAlreadyRunningIsToldAndThisOneEndsBeforeBuildingAnything) {
+    ProgramFixture f(RowsWithCounts({1}));
+    f.backend.anotherCopyRuns = true;
+    EXPECT_EQ(f.Start(), 0);
+    EXPECT_EQ(f.backend.startsHandedOver, 1);
+    // Nothing after the question: no window, no player or browser, no key, no page, no box.
+    EXPECT_EQ(f.backend.log, (std::vector<std::string>{"start.handedOver", "end 0"}));
+    EXPECT_TRUE(f.backend.realised.empty());
+    EXPECT_TRUE(f.backend.hotKeys.empty());
+    EXPECT_TRUE(f.backend.messageBoxes.empty());
+    EXPECT_TRUE(f.backend.shellOpened.empty());
+    EXPECT_EQ(f.program->frmMain, nullptr);
+}
+
+TEST(Startup, TheOnlyCopyAsksFirstAndTakesLaterStartsOnceItsWindowIsShown) {
+    ProgramFixture f(RowsWithCounts({1}));
+    ASSERT_EQ(f.Start(), -1);
+    EXPECT_EQ(IndexOf(f, "start.first"), 0);
+    const std::ptrdiff_t shown = IndexOf(f, "frmMain.Visible=1");
+    const std::ptrdiff_t accepting = IndexOf(f, "start.accepting frmMain");
+    ASSERT_GE(shown, 0);
+    EXPECT_GT(accepting, shown);
+    EXPECT_EQ(f.backend.laterStarts, &f.main().form);
 }
 
 // Each way the start can fail: what the user is told, what is opened, and that the window never shows.

@@ -291,3 +291,38 @@ class Program:
                   file=sys.stderr)
         shutil.rmtree(self.logdir, ignore_errors=True)
         return False
+
+
+# --- a session bus of the test's own -------------------------------------------------------------
+
+
+class PrivateBus:
+    """A session bus (dbus-daemon) of the test's own, ended with the test. Services the desktop
+    starts on demand (the accessibility bus) are started by it the same way."""
+
+    def __init__(self, test):
+        self.process = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                        start_new_session=True)
+        test.addCleanup(self.stop)
+        self.address = self.process.stdout.readline().strip()
+        if not self.address:
+            raise AssertionError("dbus-daemon printed no address")
+
+    def call(self, dest, path, method, *args):
+        """gdbus call on this bus; its output, '' when the call failed."""
+        return run_tool("gdbus", "call", "--address", self.address, "--dest", dest, "--object-path", path,
+                        "--method", method, *args)
+
+    def owner_pid(self, name):
+        """The process id of the name's owner, or None while nobody owns it."""
+        out = self.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                        "org.freedesktop.DBus.GetConnectionUnixProcessID", name)
+        match = re.search(r"\(uint32 (\d+),\)", out)
+        return int(match.group(1)) if match else None
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+            self.process.wait(10)
+

@@ -1,12 +1,15 @@
 """The boss key as a global hot key grabbed from the X server: Alt+1 toggles the main window
 while another program has the focus, whatever Num Lock and Caps Lock say; other keys with
-the 1 do nothing; a second copy of the program runs without the key; the key is given back
-when the program closes.
+the 1 do nothing; a copy of another user on the same display runs without the key (the same
+user's second start only shows the running copy: test_one_copy); the key is given back when the
+program closes.
 """
 
 import ctypes
 import ctypes.util
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -170,9 +173,13 @@ class BossKeyTest(unittest.TestCase):
         harness.wait_for(lambda: "_NET_WM_STATE_ABOVE" in net_wm_state(window.wid), 10,
                          "the shown floating window to be above others again")
 
-    def test_second_copy_runs_without_the_key_and_the_first_gives_it_back_when_closed(self):
+    def test_another_users_copy_runs_without_the_key_and_the_first_gives_it_back_when_closed(self):
         first = start(self)
-        second = start(self)
+        # Another user's session on the same X server: a runtime folder of its own, and so a copy of
+        # its own; the X server's key is still only one.
+        other_runtime = tempfile.mkdtemp(prefix="lumora-other-user-")
+        self.addCleanup(shutil.rmtree, other_runtime, True)
+        second = start(self, extra_env={"XDG_RUNTIME_DIR": other_runtime})
         self.assertNotEqual(first.wid, second.wid)
 
         press("alt+1")

@@ -2,12 +2,17 @@
 length or end, as a broadcast does, and cuts the connection. The player brings the stream back by
 itself ("正在重新连接" meanwhile), gives up with the failure after its tries when the server stays
 down, and does not start a video on demand again that really ended. Without the bar (the floating
-window) the news shows as text over the picture for a few seconds."""
+window) the news shows as text over the picture for a few seconds. A live HLS stream (a rolling
+playlist without an end mark) whose server goes away comes back the same way."""
 
+import functools
 import os
+import subprocess
 import tempfile
+import threading
 import unittest
 import uuid
+from http.server import SimpleHTTPRequestHandler, ThreadingHTTPServer
 
 import harness
 from player_session import ChannelSession
@@ -23,6 +28,57 @@ def position_of(s, what, since):
     """The trace position just after the first line what at or after since (the trace moves on
     while a test looks at the screen, so later waits start from the event, not from now)."""
     return next(i for i, (line, _) in enumerate(s.trace.lines()) if i >= since and line == what) + 1
+
+
+class QuietHandler(SimpleHTTPRequestHandler):
+    def log_message(self, fmt, *args):
+        pass
+
+
+class RollingHls:
+    """A live HLS stream as most channels send it: ffmpeg writes a playlist of the last few
+    one-second segments, with no end mark, while a small HTTP server of its own serves the folder.
+    The server can go away (connections refused) and come back on the same port while ffmpeg
+    goes on, so the stream has moved on when it returns."""
+
+    def __init__(self, folder):
+        self.folder = os.path.join(folder, "hls")
+        os.makedirs(self.folder)
+        self.ffmpeg = subprocess.Popen(
+            ["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-re",
+             "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25",
+             "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "25",
+             "-f", "hls", "-hls_time", "1", "-hls_list_size", "6", "-hls_flags", "delete_segments",
+             os.path.join(self.folder, "live.m3u8")])
+        self.server = None
+        self.port = 0
+        self.start()
+        self.url = f"http://127.0.0.1:{self.port}/live.m3u8"
+        harness.wait_for(lambda: self.segments() >= 3, 20, "the first segments of the live playlist")
+
+    def segments(self):
+        try:
+            with open(os.path.join(self.folder, "live.m3u8"), encoding="utf-8") as f:
+                return f.read().count("#EXTINF")
+        except OSError:
+            return 0
+
+    def start(self):
+        self.server = ThreadingHTTPServer(
+            ("127.0.0.1", self.port), functools.partial(QuietHandler, directory=self.folder))
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+
+    def stop(self):
+        if self.server:
+            self.server.shutdown()
+            self.server.server_close()
+            self.server = None
+
+    def close(self):
+        self.stop()
+        self.ffmpeg.terminate()
+        self.ffmpeg.wait(10)
 
 
 class LiveStreamTest(unittest.TestCase):
@@ -103,6 +159,27 @@ class LiveStreamTest(unittest.TestCase):
         s.trace.wait(r"osd off", 8, position_of(s, "osd 无法连接", since))
         harness.wait_for(lambda: self.text_over_picture(s, geo, "live-failed-later") <= 2, 3,
                          "the text to go")
+
+    def test_a_live_hls_stream_whose_server_goes_away_for_a_while_comes_back(self):
+        folder = tempfile.TemporaryDirectory(prefix="lumora-hls-")
+        self.addCleanup(folder.cleanup)
+        hls = RollingHls(folder.name)
+        self.addCleanup(hls.close)  # before its folder goes
+        s = self.session([("直播HLS", hls.url)])
+        since = s.play(0)
+        s.trace.frames_after(since, 25)
+        hls.stop()
+        comeback = threading.Timer(8, hls.start)
+        self.addCleanup(comeback.cancel)
+        comeback.start()
+        ended, dropped = s.trace.wait(r"reconnecting|stopped|error .*", 30, since)
+        self.assertEqual(ended.group(0), "reconnecting", "the live stream was taken as ended")
+        mark = position_of(s, "reconnecting", since)
+        _, back = s.trace.wait(r"playing", 40, mark)
+        self.assertLess(back - dropped, 30)
+        s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)  # it goes on playing
+        after = [w for w, _ in s.trace.lines()[since:]]
+        self.assertEqual([w for w in after if w == "stopped" or w.startswith("error")], [])
 
     def test_a_video_on_demand_that_ended_is_not_started_again(self):
         s = self.session([("点播", os.environ["LUMORA_SERVER_URL"] + "/media/clip.mp4")])

@@ -5,7 +5,7 @@ a real session, Xvfb here); the Wayland variables are what tell it which session
 
 Shown here: it binds Alt+1 through the portal and grabs nothing from the X server; each
 activation hides the window and silences the player and the page, the next brings them back; a
-held key toggles once; only the first copy binds the key, and its portal session closes with it;
+held key toggles once; only the first of two copies binds the key, and its portal session closes with it;
 a portal that is restarted (a new process under a new unique name, whose desktop side forgot the old
 sessions) gets the key bound again; a portal that lacks the shortcuts, refuses them or stays silent
 leaves the key to the X grab, within 2 s.
@@ -200,7 +200,9 @@ class PortalBossKeyTest(unittest.TestCase):
         bus = PortalBus(self)
         first, bind = self.start_bound(bus)
         shortcut_id = bind["shortcuts"][0]["id"]
-        second = start(self, extra_env=bus.program_env())
+        # Two copies on one bus and display run only when asked to (the user's second start shows the
+        # first copy instead: test_one_copy); what they share is still only one key.
+        second = start(self, extra_env={**bus.program_env(), "LUMORA_ALLOW_SECOND_COPY": "1"})
         # The second copy asks the portal nothing, and grabs nothing from the X server either.
         self.assertStaysViewable(second, "the second copy")
         self.assertEqual(len(bus.events("create")), 1, bus.events())

@@ -47,6 +47,14 @@ class StartupTest(unittest.TestCase):
 
             harness.wait_for(page_drawn, 30, "the notification page to be drawn in the window", interval=0.2)
 
+    def test_the_window_class_is_the_desktop_id_that_the_desktop_entry_names(self):
+        entry = (harness.REPO / "data" / "linux" / "org.lumora.Lumora.desktop").read_text(encoding="utf-8")
+        self.assertIn("\nStartupWMClass=org.lumora.Lumora\n", entry)
+        with Program(harness.bin_path("lumora-testsite")) as program:
+            wid, _ = wait_first(program, "the main window to be mapped")
+            self.assertEqual(harness.window_property(wid, "WM_CLASS"),
+                             'WM_CLASS(STRING) = "org.lumora.Lumora", "org.lumora.Lumora"')
+
     def test_missing_catalogue_shows_message_box_and_never_shows_main_window(self):
         with tempfile.TemporaryDirectory(prefix="lumora-nocat-") as folder:
             exe = harness.copy_player(folder, catalogue=None)

@@ -192,5 +192,41 @@ TEST(BossKeyTaken, AProgramThatCannotTakeTheKeyStartsAndRunsWithoutIt) {
     EXPECT_TRUE(fx.backend.messageBoxes.empty());
 }
 
+// A later start of the program brings the window back the way the key's next press would.
+TEST_F(BossKeyTest, ALaterStartShowsTheHiddenWindowWithItsSoundAndTheStreamGoesOn) {
+    fx.player().SetURL("http://127.0.0.1/0/1");
+    fx.main().MediaPlayer->SetVisible(true);
+    fx.browser().SetAudioMuted(false);
+    PressAlt1();
+    ASSERT_FALSE(form().Visible());
+    fx.backend.log.clear();
+
+    ASSERT_TRUE(fx.backend.StartAgain());
+    EXPECT_EQ(fx.backend.log,
+              (std::vector<std::string>{"frmMain.Visible=1", "player.volume=70", "browser.audioMuted=0"}));
+    EXPECT_TRUE(fx.player().playing);
+    EXPECT_EQ(fx.player().URL(), "http://127.0.0.1/0/1");
+    EXPECT_EQ(passedOn.back(), (Message{platform::WM_STARTEDAGAIN, 0, 0}));
+
+    // The key goes on from there: its next press hides the window again.
+    PressAlt1();
+    EXPECT_FALSE(form().Visible());
+    EXPECT_EQ(fx.player().Volume(), 0);
+}
+
+TEST_F(BossKeyTest, ALaterStartRestoresAMinimisedWindowAndLeavesAShownOneAsItIs) {
+    ASSERT_TRUE(fx.backend.StartAgain());
+    EXPECT_TRUE(fx.backend.log.empty());
+    EXPECT_TRUE(form().Visible());
+
+    form().StateChangedByWindowSystem(platform::WindowState::Minimised);
+    fx.backend.log.clear();
+    ASSERT_TRUE(fx.backend.StartAgain());
+    EXPECT_EQ(form().State(), platform::WindowState::Normal);
+    EXPECT_EQ(fx.player().Volume(), 70);  // no mute to undo
+    EXPECT_FALSE(fx.browser().AudioMuted());
+    EXPECT_EQ(passedOn.size(), 2u);
+}
+
 }  // namespace
 }  // namespace lumora

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "catalogue/playable_address.h"
+#include "platform/qt/mpv_facts.h"
+#include "session/player_status.h"
 #include "tools/lumora-catalogue/probe.h"
 
 namespace lumora::tool {
@@ -41,18 +43,25 @@ std::string Trimmed(std::string text) {
 }
 
 // A failed stream: the reason from what the network layer logged, else libmpv's
-// own word for the end.
+// own word for the end. The detail starts with what the player's status line says
+// for the same end (the same rule reads it), so a list's report and the player agree.
 ProbeOutcome Failure(const std::vector<std::string>& messages, int error, double seconds) {
     ProbeOutcome outcome{Verdict::Dead, {}, {}, seconds};
+    LoadLog log;
+    for (const std::string& message : messages) log.Add("", message);
+    const std::string playerWords =
+        error < 0
+            ? StatusText(FailureOfEndedFile(platform::qt::EndErrorOf(error), log), 0, mpv_error_string(error))
+            : StatusText(PlayerStatus::Stopped);
     for (const std::string& message : messages) {
         outcome.reason = NetworkReason(message);
         if (!outcome.reason.empty()) {
-            outcome.detail = message;
+            outcome.detail = playerWords + ": " + message;
             return outcome;
         }
     }
     outcome.reason = error < 0 ? mpv_error_string(error) : "ended before the first picture or sound";
-    if (!messages.empty()) outcome.detail = messages.front();
+    outcome.detail = messages.empty() ? playerWords : playerWords + ": " + messages.front();
     return outcome;
 }
 

@@ -17,11 +17,11 @@
 #include <string>
 #include <string_view>
 
-namespace platform::qt {
+namespace lumora {
 
 // Whether the end of this stream means it dropped rather than finished. Broadcast protocols never
-// finish. Over HTTP a live stream has no length: a live HLS list has no duration, MPEG-TS sent as
-// a broadcast comes without a size; a file that really ended had both. Local files never
+// finish. Over HTTP only a stream with an end finishes (lengthKnown: see HasAnEnd in
+// playback_session.h); MPEG-TS sent as a broadcast comes without a size. Local files never
 // reconnect.
 inline bool IsLiveStream(std::string_view address, bool lengthKnown) {
     const auto end = address.find("://");
@@ -83,4 +83,4 @@ class ReconnectPlan {
     std::int64_t deadlineMs_ = 0;
 };
 
-}  // namespace platform::qt
+}  // namespace lumora

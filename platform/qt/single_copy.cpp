@@ -1,0 +1,187 @@
+#include "platform/qt/single_copy.h"
+
+#include <unistd.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QMetaObject>
+#include <cstdio>
+#include <utility>
+
+namespace platform::qt {
+
+namespace {
+
+const QString kObjectPath = QStringLiteral("/org/lumora/Lumora");
+const QString kInterface = QStringLiteral("org.lumora.Lumora.Copy");
+// Long enough for a copy busy loading its player; a copy that takes longer is taken for gone.
+constexpr int kAnswerMs = 5000;
+
+void Say(const char* what, const QString& detail = {}) {
+    std::fprintf(stderr, "lumora: %s%s%s\n", what, detail.isEmpty() ? "" : ": ", qPrintable(detail));
+    std::fflush(stderr);
+}
+
+bool BusUsable() {
+    // Without an address libdbus would try to start a bus of its own: only a session that has
+    // one is asked.
+    return qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") &&
+           QDBusConnection::sessionBus().isConnected();
+}
+
+// Per user: the runtime folder is the user's own; the temporary folder only with the user's id.
+QString SocketPath() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString name = QStringLiteral("lumora-display-%1").arg(DisplayKey());
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return QDir(runtime).filePath(name);
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("lumora-%1-%2").arg(getuid()).arg(name));
+}
+
+}  // namespace
+
+QString DisplayKey() {
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    // The screen number after the display's is the same display: ":0.1" is ":0".
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (colon >= 0 && dot > colon) display.truncate(dot);
+    if (display.startsWith(QLatin1Char(':'))) display.remove(0, 1);
+    QString key;
+    for (const QChar c : std::as_const(display)) {
+        key += c.isLetterOrNumber() && c.unicode() < 128 ? c : QLatin1Char('_');
+    }
+    return key.isEmpty() ? QStringLiteral("none") : key;
+}
+
+SingleCopy::SingleCopy() = default;
+
+SingleCopy::~SingleCopy() {
+    Release();
+}
+
+bool SingleCopy::HandToRunningCopy() {
+    if (qEnvironmentVariable("LUMORA_ALLOW_SECOND_COPY") == QLatin1String("1")) return false;
+    if (BusUsable()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString name = QStringLiteral("org.lumora.Lumora.Display_%1").arg(DisplayKey());
+        // The object first: a start that comes the moment the name is ours finds someone to answer.
+        bus.registerObject(kObjectPath, kInterface, this, QDBusConnection::ExportScriptableSlots);
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> claimed =
+            bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement);
+        if (claimed.isValid() && claimed.value() == QDBusConnectionInterface::ServiceRegistered) {
+            busName_ = name;
+            return false;
+        }
+        if (claimed.isValid()) {
+            bus.unregisterObject(kObjectPath);
+            const QDBusMessage reply = bus.call(
+                QDBusMessage::createMethodCall(name, kObjectPath, kInterface, QStringLiteral("Show")),
+                QDBus::Block, kAnswerMs);
+            if (reply.type() == QDBusMessage::ReplyMessage) {
+                Say("Lumora already runs on this display; its window is shown");
+                return true;
+            }
+            Say("the copy that holds this display's name does not answer; this one runs beside it",
+                reply.errorMessage());
+            return false;
+        }
+        bus.unregisterObject(kObjectPath);
+        Say("the session bus did not answer; a local socket keeps the program to one copy",
+            claimed.error().message());
+    }
+    return ClaimSocket();
+}
+
+bool SingleCopy::ClaimSocket() {
+    const QString path = SocketPath();
+    // Looking for a holder and becoming it is one step for two copies started at once.
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!lock.tryLock(kAnswerMs)) Say("cannot lock", lock.fileName());
+
+    QLocalSocket holder;
+    holder.connectToServer(path);
+    if (holder.waitForConnected(kAnswerMs)) {
+        holder.write("show\n");
+        if (holder.waitForBytesWritten(kAnswerMs) && holder.waitForReadyRead(kAnswerMs) &&
+            holder.readLine().trimmed() == "shown") {
+            Say("Lumora already runs on this display; its window is shown");
+            return true;
+        }
+        Say("the copy that holds this display's socket does not answer; this one runs beside it", path);
+        return false;
+    }
+    // Nobody listens: a socket left by a copy that was killed goes.
+    QLocalServer::removeServer(path);
+    server_ = std::make_unique<QLocalServer>();
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) {
+        Say("cannot listen for later starts", server_->errorString());
+        server_.reset();
+        return false;
+    }
+    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* start = server_->nextPendingConnection()) {
+            connect(start, &QLocalSocket::disconnected, start, &QObject::deleteLater);
+            connect(start, &QLocalSocket::readyRead, this, [this, start] {
+                if (!start->canReadLine()) return;
+                if (start->readLine().trimmed() == "show") {
+                    start->write("shown\n");
+                    start->flush();
+                    LaterStart();
+                }
+                start->disconnectFromServer();
+            });
+        }
+    });
+    return false;
+}
+
+void SingleCopy::DeliverLaterStarts(std::function<void()> show) {
+    show_ = std::move(show);
+    for (; waiting_ > 0 && show_; --waiting_) show_();
+}
+
+void SingleCopy::Release() {
+    if (!busName_.isEmpty()) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(kObjectPath);
+        // Sent without waiting for the answer: an ending program must not hang on a slow bus (which
+        // frees the name when the process goes anyway).
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << busName_;
+        bus.send(release);
+        busName_.clear();
+    }
+    if (server_) {
+        server_->close();  // and its socket file
+        server_.reset();
+    }
+    show_ = nullptr;
+}
+
+void SingleCopy::Show() {
+    // The caller has its answer at once; the window is shown from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this] { LaterStart(); }, Qt::QueuedConnection);
+}
+
+void SingleCopy::LaterStart() {
+    if (show_) {
+        show_();
+    } else {
+        ++waiting_;
+    }
+}
+
+}  // namespace platform::qt

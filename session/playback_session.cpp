@@ -1,0 +1,298 @@
+#include "session/playback_session.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "catalogue/playable_address.h"
+
+namespace lumora {
+
+// --- what the user asks --------------------------------------------------------------------------
+
+void PlaybackSession::Open(const std::string& address) {
+    address_ = address;
+    if (address.empty()) {
+        EndPlayback(PlayerStatus::Stopped);
+        return;
+    }
+    Load(/*retry=*/false);
+}
+
+void PlaybackSession::Play() {
+    if (!address_.empty()) Load(/*retry=*/false);
+}
+
+void PlaybackSession::Stop() {
+    EndPlayback(PlayerStatus::Stopped);
+}
+
+bool PlaybackSession::SetUiMode(std::string_view mode) {
+    if (mode != "full" && mode != "none") return false;
+    uiMode_ = mode;
+    if (mode == "full") ClearOverPicture();  // the status line says it now
+    return true;
+}
+
+// --- loading and ending --------------------------------------------------------------------------
+
+// retry: a try to bring back a live stream that dropped, not a channel the user chose.
+void PlaybackSession::Load(bool retry) {
+    host_.StopTimer(SessionTimer::Retry);
+    if (!retry) {
+        reconnect_.Reset();
+        playedChannel_ = false;
+    }
+    ++load_;
+    ForgetEntry();
+    pausedForCache_ = false;
+    cachePercent_ = 0;
+    length_ = {};
+    firstDuration_ = 0;
+    log_.Clear();
+    // The address may carry the header fields its server wants after a "|".
+    const StreamAddress stream = SplitStreamAddress(address_);
+    if (!IsPlayableAddress(stream.url)) {
+        host_.Note("refused " + stream.url);
+        EndPlayback(PlayerStatus::UnsupportedAddress);
+        return;
+    }
+    host_.LoadStream(load_, stream);
+    if (retry) {
+        host_.Note("retry " + std::to_string(reconnect_.TriesMade()));
+        Show(PlayerStatus::Reconnecting);
+        watchdogMs_ = reconnect_.TryLimitMs(host_.NowMs());
+    } else {
+        Show(PlayerStatus::Connecting);
+        watchdogMs_ = kNothingArrivesMs;
+    }
+    host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);
+}
+
+// The current entry's late facts change nothing from here on.
+void PlaybackSession::ForgetEntry() {
+    entryBase_ = kNoEntry;
+    started_ = false;
+    pendingFailure_.reset();
+}
+
+// Ends what is playing and forgets it.
+void PlaybackSession::EndPlayback(PlayerStatus why, const std::string& errorWords) {
+    ++load_;
+    ForgetEntry();
+    host_.StopTimer(SessionTimer::Watchdog);
+    host_.StopTimer(SessionTimer::Retry);
+    reconnect_.Reset();
+    host_.StopStream();
+    Show(why, 0, errorWords);
+}
+
+// --- live streams that drop ----------------------------------------------------------------------
+
+// A stream that had played and then stopped delivering is a drop, if it is live; so is any end of
+// a try to bring one back.
+bool PlaybackSession::WillReconnect() const {
+    if (reconnect_.Active()) return true;
+    return playedChannel_ && IsLiveStream(SplitStreamAddress(address_).url, HasAnEnd(length_));
+}
+
+void PlaybackSession::OnNothingArrives() {
+    if (WillReconnect())
+        Dropped(PlayerStatus::TimedOut, {});
+    else
+        EndPlayback(PlayerStatus::TimedOut);
+}
+
+// The current entry ended by itself: failure is what to say if it stays ended (Stopped at a
+// plain end).
+void PlaybackSession::OnEntryEnded(PlayerStatus failure, const std::string& errorWords) {
+    if (WillReconnect()) {
+        // An end without an error while bringing a stream back still means it is not back.
+        Dropped(failure == PlayerStatus::Stopped ? PlayerStatus::CannotConnect : failure, errorWords);
+        return;
+    }
+    host_.StopTimer(SessionTimer::Watchdog);
+    Show(failure, 0, errorWords);
+}
+
+// failure: how the stream or the last try ended, which the status shows once the tries run out.
+void PlaybackSession::Dropped(PlayerStatus failure, const std::string& errorWords) {
+    const auto wait = reconnect_.Next(host_.NowMs());
+    if (!wait) {
+        host_.Note("reconnect gave up");
+        EndPlayback(failure, errorWords);
+        return;
+    }
+    // Forget the dead entry and wait before the next try.
+    ++load_;
+    ForgetEntry();
+    host_.StopTimer(SessionTimer::Watchdog);
+    host_.StopStream();
+    Show(PlayerStatus::Reconnecting);
+    host_.StartTimer(SessionTimer::Retry, *wait);
+}
+
+void PlaybackSession::OnPlaying() {
+    host_.StopTimer(SessionTimer::Watchdog);
+    playedChannel_ = true;
+    if (reconnect_.Active()) {
+        host_.Note("reconnected after " + std::to_string(reconnect_.TriesMade()) + " tries");
+        reconnect_.Reset();
+    }
+    Show(PlayerStatus::Playing);
+}
+
+// --- facts from the engine -----------------------------------------------------------------------
+
+void PlaybackSession::LoadAnswered(std::uint64_t load, std::int64_t firstEntry) {
+    if (load == load_) entryBase_ = firstEntry;
+}
+
+void PlaybackSession::LoadRefused(std::uint64_t load, EndError error, const std::string& errorWords) {
+    if (load != load_) return;
+    host_.StopTimer(SessionTimer::Watchdog);
+    pendingFailure_ = PendingFailure{error, errorWords};
+}
+
+void PlaybackSession::EntryStarted(std::int64_t entry) {
+    if (!IsCurrentEntry(entry)) return;
+    started_ = true;
+    if (status_ != PlayerStatus::Connecting && status_ != PlayerStatus::Reconnecting) {
+        // The next entry of a playlist the address led to.
+        Show(PlayerStatus::Connecting);
+        host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);
+    }
+}
+
+void PlaybackSession::EntryLoaded() {
+    if (started_ && status_ == PlayerStatus::Connecting) Show(PlayerStatus::Buffering, cachePercent_);
+}
+
+void PlaybackSession::PlaybackRestarted() {
+    if (!started_) return;
+    if (pausedForCache_) {
+        Show(PlayerStatus::Buffering, cachePercent_);
+        return;
+    }
+    OnPlaying();
+}
+
+void PlaybackSession::EntryEnded(std::int64_t entry, EndReason reason, EndError error,
+                                 const std::string& errorWords) {
+    if (!IsCurrentEntry(entry)) return;  // a channel the user already left
+    switch (reason) {
+        case EndReason::Finished:
+            started_ = false;
+            OnEntryEnded(PlayerStatus::Stopped);
+            break;
+        case EndReason::Stopped:
+            started_ = false;
+            host_.StopTimer(SessionTimer::Watchdog);
+            Show(PlayerStatus::Stopped);
+            break;
+        case EndReason::Failed:
+            started_ = false;
+            host_.StopTimer(SessionTimer::Watchdog);
+            pendingFailure_ = PendingFailure{error, errorWords};
+            break;
+        case EndReason::Redirected:
+        case EndReason::Other:
+            break;
+    }
+}
+
+void PlaybackSession::Logged(std::string_view prefix, std::string_view text) {
+    log_.Add(prefix, text);
+}
+
+void PlaybackSession::FactsSettled() {
+    if (!pendingFailure_) return;
+    const PendingFailure failure = std::move(*pendingFailure_);
+    pendingFailure_.reset();
+    OnEntryEnded(FailureOfEndedFile(failure.error, log_), failure.words);
+}
+
+void PlaybackSession::PausedForCache(bool paused) {
+    if (paused == pausedForCache_) return;
+    pausedForCache_ = paused;
+    if (!started_) return;
+    if (paused) {
+        Show(PlayerStatus::Buffering, cachePercent_);
+        host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);
+    } else if (status_ == PlayerStatus::Buffering) {
+        OnPlaying();
+    }
+}
+
+void PlaybackSession::CachePercent(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    const bool progress = percent > cachePercent_;
+    cachePercent_ = percent;
+    if (started_ && status_ == PlayerStatus::Buffering) {
+        Show(PlayerStatus::Buffering, percent);
+        if (progress) host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);  // slow, but something arrives
+    }
+}
+
+// Once known, a length stays known: the engine drops these facts again as the entry ends.
+void PlaybackSession::DurationChanged(std::optional<double> seconds) {
+    if (!started_ || !seconds) return;
+    if (!length_.durationKnown) {
+        length_.durationKnown = true;
+        firstDuration_ = *seconds;
+    } else if (*seconds > firstDuration_ + kDurationGrowthSeconds) {
+        length_.durationGrew = true;
+    }
+}
+
+void PlaybackSession::FileSizeChanged(std::optional<std::int64_t> bytes) {
+    // A broadcast over HTTP is sent without a length.
+    if (started_ && bytes) length_.sizeKnown = true;
+}
+
+void PlaybackSession::SeekableChanged(bool seekable) {
+    if (started_) length_.seekable = seekable;
+}
+
+void PlaybackSession::TimerFired(SessionTimer timer) {
+    switch (timer) {
+        case SessionTimer::Watchdog:
+            OnNothingArrives();
+            break;
+        case SessionTimer::Retry:
+            Load(/*retry=*/true);
+            break;
+        case SessionTimer::OverPicture:
+            ClearOverPicture();
+            break;
+    }
+}
+
+// --- what it shows -------------------------------------------------------------------------------
+
+void PlaybackSession::Show(PlayerStatus status, int percent, const std::string& errorWords) {
+    if (status == PlayerStatus::Connecting || status == PlayerStatus::Stopped ||
+        status == PlayerStatus::Reconnecting || IsFailure(status))
+        host_.BlankPicture();
+    std::string text = StatusText(status, percent, errorWords);
+    if (status == status_ && text == statusText_) return;
+    status_ = status;
+    statusText_ = std::move(text);
+    // Without the bar there is no status line: failures and reconnecting go over the picture.
+    if (uiMode_ != "full" && ShowsOverPicture(status)) {
+        overPicture_ = statusText_;
+        host_.DrawOverPicture(overPicture_);
+        host_.StartTimer(SessionTimer::OverPicture, kOverPictureMs);
+    } else if (status != PlayerStatus::Buffering) {
+        ClearOverPicture();
+    }
+    host_.ShowStatus(status_, percent, statusText_);
+}
+
+void PlaybackSession::ClearOverPicture() {
+    host_.StopTimer(SessionTimer::OverPicture);
+    if (overPicture_.empty()) return;
+    overPicture_.clear();
+    host_.DrawOverPicture(overPicture_);
+}
+
+}  // namespace lumora

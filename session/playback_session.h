@@ -1,0 +1,173 @@
+// The rules of playing one channel, whatever plays it: which load is current,
+// when nothing arriving means a timeout, whether an end is a drop or a finish,
+// how a live stream is brought back, what the status line says and what goes
+// over the picture. A backend (libmpv on the desktop, a simulation in the
+// headless backend, the stream probe) tells the session what happened, as
+// facts; the session answers through PlaybackHost with what to do next.
+//
+// Facts about an entry that is no longer current (a channel the user already
+// left, a try given up) change nothing: every load has a number, and an entry
+// counts only when its number is at or past the first entry the current load
+// made.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "catalogue/stream_address.h"
+#include "session/player_status.h"
+#include "session/reconnect.h"
+
+namespace lumora {
+
+// A stream that sends nothing usable for this long is given up as timed out.
+inline constexpr std::int64_t kNothingArrivesMs = 15000;
+// How long failure and reconnecting words stay over the picture.
+inline constexpr std::int64_t kOverPictureMs = 4000;
+
+enum class SessionTimer { Watchdog, Retry, OverPicture };
+
+// How an entry ended, as the engine says it.
+enum class EndReason {
+    Finished,    // the data ran out (a live stream that dropped ends like this too)
+    Stopped,     // we asked it to stop
+    Failed,      // with an EndError
+    Redirected,  // the entries it led to follow (a playlist file)
+    Other,
+};
+
+// What the session asks of the one who plays.
+class PlaybackHost {
+  public:
+    virtual ~PlaybackHost() = default;
+    virtual std::int64_t NowMs() const = 0;
+    // Open the stream, with its header fields; `load` comes back with the facts about it.
+    virtual void LoadStream(std::uint64_t load, const StreamAddress& stream) = 0;
+    virtual void StopStream() = 0;
+    // Between channels and after a failure the last picture must not stay.
+    virtual void BlankPicture() = 0;
+    virtual void ShowStatus(PlayerStatus status, int percent, const std::string& text) = 0;
+    // The text over the picture; empty takes it away.
+    virtual void DrawOverPicture(const std::string& text) = 0;
+    // One-shot timers; starting a running one starts it again. The host calls TimerFired.
+    virtual void StartTimer(SessionTimer timer, std::int64_t ms) = 0;
+    virtual void StopTimer(SessionTimer timer) = 0;
+    // A line for the trace of tests and benchmarks ("retry 1", ...).
+    virtual void Note(const std::string& line) = 0;
+};
+
+// What the engine said about the length of the entry. A finished programme has an end that
+// stays put. libmpv reports a live HLS playlist's file size (of the playlist) and, as its
+// duration, the end of what it has buffered: that duration grows with every segment, playback
+// reaches it when the stream drops, and FFmpeg lets a live playlist not seek.
+struct LengthFacts {
+    bool durationKnown = false;
+    bool sizeKnown = false;
+    bool seekable = false;
+    bool durationGrew = false;  // by more than kDurationGrowthSeconds while it played
+};
+inline constexpr double kDurationGrowthSeconds = 1.0;
+
+// Whether the entry has an end at which it may finish: a known duration and size, and either a
+// source that can seek or a duration that held still.
+inline bool HasAnEnd(const LengthFacts& facts) {
+    return facts.durationKnown && facts.sizeKnown && (facts.seekable || !facts.durationGrew);
+}
+
+// The player fills the screen only while it is shown: hidden behind the browser there is nothing
+// to show on the whole screen. Leaving full screen is always allowed.
+inline bool FullScreenAllowed(bool on, bool playerShown) {
+    return !on || playerShown;
+}
+
+class PlaybackSession {
+  public:
+    explicit PlaybackSession(PlaybackHost& host) : host_(host) {}
+    PlaybackSession(const PlaybackSession&) = delete;
+    PlaybackSession& operator=(const PlaybackSession&) = delete;
+
+    // --- what the user asks ---
+    // Plays the address (with its "|Name=Value" header suffix) from its start; the empty
+    // address ends playback.
+    void Open(const std::string& address);
+    // Plays the current address again, if there is one.
+    void Play();
+    void Stop();
+    // "full" (the bar with its status line) or "none" (the picture alone); false for others.
+    bool SetUiMode(std::string_view mode);
+
+    // --- facts from the engine ---
+    void LoadAnswered(std::uint64_t load, std::int64_t firstEntry);
+    void LoadRefused(std::uint64_t load, EndError error, const std::string& errorWords);
+    void EntryStarted(std::int64_t entry);
+    void EntryLoaded();
+    void PlaybackRestarted();  // the first picture or sound, or again after a wait
+    void EntryEnded(std::int64_t entry, EndReason reason, EndError error = EndError::None,
+                    const std::string& errorWords = {});
+    void Logged(std::string_view prefix, std::string_view text);
+    // Everything the engine had to say for now is in: the log lines that explain a failure may
+    // come after the end itself, so an ended entry is put into words only here.
+    void FactsSettled();
+    void PausedForCache(bool paused);
+    void CachePercent(int percent);
+    void DurationChanged(std::optional<double> seconds);
+    void FileSizeChanged(std::optional<std::int64_t> bytes);
+    void SeekableChanged(bool seekable);
+    void TimerFired(SessionTimer timer);
+
+    // --- what it shows ---
+    PlayerStatus Status() const { return status_; }
+    const std::string& StatusLine() const { return statusText_; }
+    const std::string& OverPicture() const { return overPicture_; }
+    const std::string& Address() const { return address_; }
+    const std::string& UiMode() const { return uiMode_; }
+    // The current entry has started and not ended.
+    bool EntryRunning() const { return started_; }
+    int TriesMade() const { return reconnect_.TriesMade(); }
+
+  private:
+    static constexpr std::int64_t kNoEntry = -1;
+    struct PendingFailure {
+        EndError error;
+        std::string words;
+    };
+
+    void Load(bool retry);
+    void EndPlayback(PlayerStatus why, const std::string& errorWords = {});
+    void ForgetEntry();
+    bool WillReconnect() const;
+    void OnNothingArrives();
+    void OnEntryEnded(PlayerStatus failure, const std::string& errorWords = {});
+    void Dropped(PlayerStatus failure, const std::string& errorWords);
+    void OnPlaying();
+    void Show(PlayerStatus status, int percent = 0, const std::string& errorWords = {});
+    void ClearOverPicture();
+    bool IsCurrentEntry(std::int64_t entry) const { return entryBase_ != kNoEntry && entry >= entryBase_; }
+
+    PlaybackHost& host_;
+    std::string address_;
+    std::string uiMode_ = "full";
+    ReconnectPlan reconnect_;
+    LoadLog log_;
+
+    // The current load: its number, the first entry it made (entries it redirects to come after
+    // it), and how far it got.
+    std::uint64_t load_ = 0;
+    std::int64_t entryBase_ = kNoEntry;
+    bool started_ = false;
+    bool pausedForCache_ = false;
+    bool playedChannel_ = false;  // the current channel has played since the user chose it
+    int cachePercent_ = 0;
+    LengthFacts length_;
+    double firstDuration_ = 0;
+    std::int64_t watchdogMs_ = kNothingArrivesMs;
+    std::optional<PendingFailure> pendingFailure_;
+
+    PlayerStatus status_ = PlayerStatus::Idle;
+    std::string statusText_;
+    std::string overPicture_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,128 @@
+"""One copy per user and display: a second start shows the window of the copy that runs (as the boss
+key's next press would, sound included, when the key hid it) and ends with status 0 before it builds
+a window, loads the player or the web engine, or asks for a page; the first copy's stream goes on.
+
+Without a session bus the copies meet at a local socket in $XDG_RUNTIME_DIR; with one, at a name on
+the bus (a private dbus-daemon here). A copy killed without its unload leaves nothing in the way.
+"""
+
+import os
+import re
+import signal
+import tempfile
+import unittest
+from pathlib import Path
+
+import harness
+from harness import CAPTION, MAIN_WINDOW_SIZE, Program
+from player_session import ChannelSession, live_ts
+from test_hot_key import press
+from test_playback import TRACE_ENV
+from test_window import MINIMISE, click, start, wm_state
+
+
+def display_number():
+    return re.match(r":(\d+)", os.environ["DISPLAY"]).group(1)
+
+
+def main_windows_on_display():
+    """Viewable top-level windows captioned Lumora of the main window's size, of any process."""
+    out = harness.run_tool("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$")
+    found = []
+    for wid in (int(w) for w in out.split()):
+        geo = harness.geometry(wid)
+        if geo and geo.viewable and geo.size == MAIN_WINDOW_SIZE:
+            found.append(wid)
+    return found
+
+
+class OneCopyTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_environment()
+
+    def second_start(self, extra_env=None):
+        """Starts the program again; returns it once it has ended, after checking how it ended."""
+        log = harness.ServerLog()
+        since = log.mark()
+        second = Program(harness.bin_path("lumora-testsite"), extra_env={**TRACE_ENV, **(extra_env or {})})
+        self.addCleanup(second.__exit__, None, None, None)
+        seen = set()
+
+        def ended():
+            seen.update(harness.windows_of(second.pid, visible_only=False))
+            return not second.running()
+
+        harness.wait_for(ended, 20, "the second start to end")
+        self.assertEqual(second.returncode, 0, second.stderr())
+        self.assertIn("already runs on this display", second.stderr())
+        self.assertEqual(seen, set(), "the second start made windows")
+        self.assertNotIn("player:", second.stderr(), "the second start loaded the player")
+        self.assertEqual([e["path"] for e in log.entries()[since:] if e["path"] == "/inform.htm"], [],
+                         "the second start asked for the notice page")
+        return second
+
+    def test_a_second_start_brings_back_the_hidden_window_and_the_stream_plays_on(self):
+        with tempfile.TemporaryDirectory(prefix="lumora-onecopy-") as folder:
+            s = ChannelSession(folder, [("长片", live_ts())])
+            self.addCleanup(s.close)
+            since = s.open_channel(0)
+            s.trace.wait(r"playing", 15, since)
+            frames = s.trace.frames_after(since, 0)
+
+            press("alt+1")
+            harness.wait_for(lambda: not harness.geometry(s.main).viewable, 10, "Alt+1 to hide the window")
+            s.trace.wait(r"volume 0", 10, since)
+            hidden = s.trace.mark()
+
+            self.second_start()
+            harness.wait_for(lambda: harness.geometry(s.main).viewable, 10, "the hidden window to come back")
+            # The key's own way back: the sound returns; the stream was never stopped or loaded again.
+            volume, _ = s.trace.wait(r"volume (\d+)", 10, hidden)
+            self.assertGreater(int(volume.group(1)), 0)
+            s.trace.frames_after(hidden, frames)
+            after = [what for what, _ in s.trace.lines()[hidden:]]
+            self.assertEqual([w for w in after if re.match(r"load |stop|error ", w)], [], after)
+            self.assertEqual(main_windows_on_display(), [s.main])
+            self.assertTrue(s.program.running())
+
+            # The key goes on from there: its next press hides the window again.
+            press("alt+1")
+            harness.wait_for(lambda: not harness.geometry(s.main).viewable, 10, "Alt+1 to hide it again")
+            press("alt+1")
+            harness.wait_for(lambda: harness.geometry(s.main).viewable, 10, "Alt+1 to show it again")
+
+            # Killed, the copy leaves its socket behind; the next start runs all the same.
+            os.kill(s.program.pid, signal.SIGKILL)
+            s.program.process.wait(10)
+            third = start(self)
+            self.assertTrue(third.geometry().viewable)
+
+    def test_on_a_session_bus_a_second_start_restores_the_minimised_window(self):
+        bus = harness.PrivateBus(self)
+        env = {"DBUS_SESSION_BUS_ADDRESS": bus.address}
+        first = start(self, extra_env=env)
+        name = f"org.lumora.Lumora.Display_{display_number()}"
+        self.assertEqual(bus.owner_pid(name), first.program.pid)
+        # The bus is the meeting place, not the socket.
+        self.assertEqual(list(Path(os.environ["XDG_RUNTIME_DIR"]).glob("lumora-display-*")), [])
+
+        click(first.wid, MINIMISE)
+        harness.wait_for(lambda: wm_state(first.wid) == "Iconic", 10, "the window to be minimised")
+        self.second_start(env)
+        # Qt may give the window a new X id when it maps it again (once the web engine drew into it).
+        restored = harness.wait_for(
+            lambda: [w for w in main_windows_on_display() if w in harness.windows_of(first.program.pid)], 10,
+            "the minimised window to be restored")
+        self.assertEqual(wm_state(restored[0]), "Normal")
+        self.assertEqual(main_windows_on_display(), restored)
+
+        # Closed, the copy gives the name up; a new start is the one copy then.
+        first.program.stop()
+        self.assertIsNone(bus.owner_pid(name))
+        second = start(self, extra_env=env)
+        self.assertEqual(bus.owner_pid(name), second.program.pid)
+
+
+if __name__ == "__main__":
+    unittest.main()

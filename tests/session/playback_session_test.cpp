@@ -1,0 +1,345 @@
+// The playback session alone: facts in, requests and status out, on a clock of the test's own.
+#include "session/playback_session.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumora {
+namespace {
+
+// Records what the session asks and runs its timers on a simulated clock.
+class TestHost : public PlaybackHost {
+  public:
+    PlaybackSession session{*this};
+    std::int64_t now = 1'000'000;
+    std::map<SessionTimer, std::int64_t> due;
+    std::vector<std::string> requests;  // "load URL", "stop", "over TEXT", "over off"
+    std::vector<std::string> notes;
+    std::uint64_t lastLoad = 0;
+    StreamAddress lastStream;
+    std::int64_t nextEntry = 1;
+    std::int64_t entry = -1;  // the entry of the last load the engine answered
+
+    std::int64_t NowMs() const override { return now; }
+    void LoadStream(std::uint64_t load, const StreamAddress& stream) override {
+        lastLoad = load;
+        lastStream = stream;
+        requests.push_back("load " + stream.url);
+    }
+    void StopStream() override { requests.push_back("stop"); }
+    void BlankPicture() override {}
+    void ShowStatus(PlayerStatus, int, const std::string&) override {}
+    void DrawOverPicture(const std::string& text) override {
+        requests.push_back(text.empty() ? "over off" : "over " + text);
+    }
+    void StartTimer(SessionTimer timer, std::int64_t ms) override { due[timer] = now + ms; }
+    void StopTimer(SessionTimer timer) override { due.erase(timer); }
+    void Note(const std::string& line) override { notes.push_back(line); }
+
+    void Advance(std::int64_t ms) {
+        const std::int64_t end = now + ms;
+        while (!due.empty()) {
+            auto next = due.begin();
+            for (auto it = due.begin(); it != due.end(); ++it)
+                if (it->second < next->second) next = it;
+            if (next->second > end) break;
+            now = next->second;
+            const SessionTimer timer = next->first;
+            due.erase(next);
+            session.TimerFired(timer);
+        }
+        now = end;
+    }
+
+    // The engine answers the last load and starts its entry.
+    void Answer() {
+        entry = nextEntry++;
+        session.LoadAnswered(lastLoad, entry);
+        session.EntryStarted(entry);
+        session.EntryLoaded();
+    }
+    // ... and the first picture comes.
+    void Plays() {
+        Answer();
+        session.PlaybackRestarted();
+        session.FactsSettled();
+    }
+    // The connection is refused.
+    void Refused() {
+        Answer();
+        session.EntryEnded(entry, EndReason::Failed, EndError::LoadingFailed, "loading failed");
+        session.Logged("ffmpeg", "tcp: Connection to tcp://h:80 failed: Connection refused");
+        session.FactsSettled();
+    }
+    void Ends() {
+        session.EntryEnded(entry, EndReason::Finished);
+        session.FactsSettled();
+    }
+    int Loads() const {
+        int n = 0;
+        for (const std::string& r : requests) n += r.starts_with("load ") ? 1 : 0;
+        return n;
+    }
+    std::string Words() const { return session.StatusLine(); }
+};
+
+TEST(PlaybackSession, LateFactsOfAnEntryTheUserLeftChangeNothing) {
+    const struct {
+        const char* name;
+        std::function<void(TestHost&, std::uint64_t oldLoad, std::int64_t oldEntry)> late;
+    } cases[] = {
+        {"end", [](TestHost& h, auto, auto e) { h.session.EntryEnded(e, EndReason::Finished); }},
+        {"stop", [](TestHost& h, auto, auto e) { h.session.EntryEnded(e, EndReason::Stopped); }},
+        {"failure",
+         [](TestHost& h, auto, auto e) {
+             h.session.EntryEnded(e, EndReason::Failed, EndError::LoadingFailed, "loading failed");
+         }},
+        {"start", [](TestHost& h, auto, auto e) { h.session.EntryStarted(e); }},
+        {"refused load reply",
+         [](TestHost& h, auto l, auto) { h.session.LoadRefused(l, EndError::LoadingFailed, "x"); }},
+        {"load reply", [](TestHost& h, auto l, auto) { h.session.LoadAnswered(l, 0); }},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open("http://h/a.ts");
+        h.Plays();
+        const std::uint64_t oldLoad = h.lastLoad;
+        const std::int64_t oldEntry = h.entry;
+        h.session.Open("http://h/b.ts");
+        h.Plays();
+        const auto requests = h.requests;
+        tc.late(h, oldLoad, oldEntry);
+        h.session.FactsSettled();
+        EXPECT_EQ(h.Words(), "正在播放") << tc.name;
+        EXPECT_EQ(h.requests, requests) << tc.name;
+        // The new entry still counts.
+        h.Ends();
+        EXPECT_EQ(h.Words(), "正在重新连接") << tc.name;
+    }
+}
+
+TEST(PlaybackSession, NothingArrivingForFifteenSecondsIsATimeout) {
+    TestHost h;
+    h.session.Open("http://h/a.ts");
+    EXPECT_EQ(h.Words(), "正在连接…");
+    h.Answer();
+    EXPECT_EQ(h.Words(), "正在缓冲 0%");
+    h.Advance(kNothingArrivesMs - 1);
+    EXPECT_EQ(h.Words(), "正在缓冲 0%");
+    h.Advance(1);
+    EXPECT_EQ(h.Words(), "连接超时");
+    EXPECT_EQ(h.requests.back(), "stop");
+    h.Advance(60000);
+    EXPECT_EQ(h.Loads(), 1) << "a channel that never played is not tried again";
+}
+
+TEST(PlaybackSession, AStallThatStaysIsATimeoutOrADrop) {
+    const struct {
+        const char* address;
+        bool hasEnd;  // duration, size and seeking reported
+        const char* words;
+    } cases[] = {
+        {"http://h/live.ts", false, "正在重新连接"},
+        {"https://h/film.mp4", true, "连接超时"},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open(tc.address);
+        h.Answer();
+        if (tc.hasEnd) {
+            h.session.DurationChanged(600.0);
+            h.session.FileSizeChanged(1 << 20);
+            h.session.SeekableChanged(true);
+        }
+        h.session.PlaybackRestarted();
+        h.session.PausedForCache(true);
+        EXPECT_EQ(h.Words(), "正在缓冲 0%");
+        // Data trickles in: the wait starts again with each step.
+        h.Advance(10000);
+        h.session.CachePercent(40);
+        EXPECT_EQ(h.Words(), "正在缓冲 40%");
+        h.Advance(kNothingArrivesMs - 1);
+        EXPECT_EQ(h.Words(), "正在缓冲 40%") << tc.address;
+        h.Advance(1);
+        EXPECT_EQ(h.Words(), tc.words) << tc.address;
+    }
+}
+
+TEST(PlaybackSession, OnlyAStreamWithAnEndFinishesAtItsEnd) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "lumora-session-test.ts";
+    std::ofstream(file) << "x";
+    const struct {
+        std::string address;
+        std::optional<double> duration, laterDuration;
+        std::optional<std::int64_t> size;
+        bool seekable;
+        bool played;
+        const char* words;
+    } cases[] = {
+        // A broadcast over HTTP: no size.
+        {"http://h/live.ts", 3.0, 30.0, std::nullopt, false, true, "正在重新连接"},
+        // A live HLS playlist: the playlist's size; a duration that follows what was buffered.
+        {"https://h/live.m3u8", 2.88, 30.0, 241, false, true, "正在重新连接"},
+        {"https://h/live.m3u8", 0.0, 11.96, 241, false, true, "正在重新连接"},
+        // A finished HLS playlist seeks.
+        {"https://h/vod.m3u8", 600.0, 600.0, 169, true, true, "已停止"},
+        {"http://h/clip.mp4", 10.0, std::nullopt, 981397, true, true, "已停止"},
+        // A file from a server without ranges: no seeking, but its duration held still.
+        {"http://h/clip.ts", 3.96, 3.96, 402320, false, true, "已停止"},
+        // Broadcast protocols never finish.
+        {"rtmp://h/live/a", 10.0, 10.0, 1000, true, true, "正在重新连接"},
+        // Nor do they come back if they never played.
+        {"http://h/live.ts", std::nullopt, std::nullopt, std::nullopt, false, false, "已停止"},
+        // Local files never reconnect.
+        {"file://" + file.string(), std::nullopt, std::nullopt, std::nullopt, false, true, "已停止"},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open(tc.address);
+        h.Answer();
+        h.session.DurationChanged(tc.duration);
+        h.session.FileSizeChanged(tc.size);
+        h.session.SeekableChanged(tc.seekable);
+        if (tc.played) h.session.PlaybackRestarted();
+        h.session.DurationChanged(tc.laterDuration);
+        h.session.DurationChanged(std::nullopt);  // gone as the entry ends
+        h.Ends();
+        EXPECT_EQ(h.Words(), tc.words) << tc.address << " " << tc.duration.value_or(-1);
+        h.Advance(60000);
+        EXPECT_EQ(h.Loads() > 1, std::string(tc.words) == "正在重新连接") << tc.address;
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(PlaybackSession, ADroppedStreamIsTriedAgainUntilItIsBack) {
+    TestHost h;
+    h.session.Open("http://h/live.ts|User-Agent=Box/1");
+    h.Plays();
+    h.Ends();
+    EXPECT_EQ(h.Words(), "正在重新连接");
+    EXPECT_EQ(h.requests.back(), "stop");
+    h.Advance(999);
+    EXPECT_EQ(h.Loads(), 1);
+    h.Advance(1);
+    EXPECT_EQ(h.Loads(), 2);
+    EXPECT_EQ(h.lastStream.userAgent, "Box/1") << "each try sends the channel's header fields";
+    h.Refused();
+    EXPECT_EQ(h.Words(), "正在重新连接");
+    h.Advance(2000);
+    EXPECT_EQ(h.Loads(), 3);
+    h.Plays();
+    EXPECT_EQ(h.Words(), "正在播放");
+    EXPECT_EQ(h.notes, (std::vector<std::string>{"retry 1", "retry 2", "reconnected after 2 tries"}));
+    // A later drop has its three tries again, starting with the shortest wait.
+    h.Ends();
+    h.Advance(1000);
+    EXPECT_EQ(h.Loads(), 4);
+}
+
+TEST(PlaybackSession, TriesEndInTheFailureWithinTheirWindow) {
+    const struct {
+        const char* name;
+        bool triesAnswer;  // refused at once, or connect to nothing
+        int tries;         // a try that hangs uses up its 15 s of the 30 s window
+        const char* words;
+    } cases[] = {
+        {"refused", true, ReconnectPlan::kTries, "无法连接"},
+        {"silent", false, 2, "连接超时"},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open("http://h/live.ts");
+        h.Plays();
+        const std::int64_t dropped = h.now;
+        h.Ends();
+        while (h.session.Status() == PlayerStatus::Reconnecting && h.now - dropped < 120000) {
+            const int loads = h.Loads();
+            h.Advance(100);
+            if (h.Loads() > loads && tc.triesAnswer) h.Refused();
+        }
+        EXPECT_EQ(h.Words(), tc.words) << tc.name;
+        EXPECT_LE(h.now - dropped, ReconnectPlan::kWindowMs) << tc.name;
+        EXPECT_EQ(h.Loads(), 1 + tc.tries) << tc.name;
+        EXPECT_EQ(h.notes.back(), "reconnect gave up") << tc.name;
+        EXPECT_TRUE(h.due.empty()) << tc.name;
+    }
+}
+
+TEST(PlaybackSession, TheUsersStopOrNextChannelEndsTheTries) {
+    for (const bool stop : {true, false}) {
+        TestHost h;
+        h.session.Open("http://h/live.ts");
+        h.Plays();
+        h.Ends();
+        h.Advance(1000);  // the first try is on its way
+        if (stop) {
+            h.session.Stop();
+            EXPECT_EQ(h.Words(), "已停止");
+        } else {
+            h.session.Open("http://h/other.ts");
+            EXPECT_EQ(h.Words(), "正在连接…");
+        }
+        const int loads = h.Loads();
+        h.Refused();  // the try's late answer, or the new channel failing: no try either way
+        h.Advance(60000);
+        EXPECT_EQ(h.Loads(), loads) << stop;
+        EXPECT_NE(h.Words(), "正在重新连接") << stop;
+    }
+}
+
+TEST(PlaybackSession, WithoutTheBarFailuresAndReconnectingGoOverThePictureForAWhile) {
+    TestHost h;
+    ASSERT_TRUE(h.session.SetUiMode("none"));
+    EXPECT_FALSE(h.session.SetUiMode("mini"));
+    h.session.Open("http://h/live.ts");
+    h.Plays();
+    h.Ends();
+    EXPECT_EQ(h.session.OverPicture(), "正在重新连接");
+    h.Advance(1000);  // a try: reconnecting again shows nothing new
+    h.Plays();
+    EXPECT_EQ(h.session.OverPicture(), "") << "playing again puts nothing over the picture";
+    h.session.Open("http://h/missing.ts");
+    h.Answer();
+    h.session.EntryEnded(h.entry, EndReason::Failed, EndError::LoadingFailed, "loading failed");
+    h.session.Logged("ffmpeg", "HTTP error 404 Not Found");
+    h.session.FactsSettled();
+    EXPECT_EQ(h.session.OverPicture(), "找不到该节目");
+    h.Advance(kOverPictureMs);
+    EXPECT_EQ(h.session.OverPicture(), "");
+    EXPECT_EQ(h.Words(), "找不到该节目") << "the status stays";
+    EXPECT_EQ(h.requests.back(), "over off");
+    // With the bar the status line says it.
+    h.session.Open("http://h/missing.ts");
+    h.session.SetUiMode("full");
+    h.Refused();
+    EXPECT_EQ(h.session.OverPicture(), "");
+}
+
+TEST(PlaybackSession, AnAddressThePlayerMayNotOpenIsNeverLoaded) {
+    for (const char* address : {"fd://0", "-", "av://lavfi:sine", "http://h/a\nb", "file:///dev/zero"}) {
+        TestHost h;
+        h.session.Open(address);
+        EXPECT_EQ(h.Words(), "不支持的地址") << address;
+        EXPECT_EQ(h.Loads(), 0) << address;
+    }
+    TestHost h;
+    h.session.Open("");
+    EXPECT_EQ(h.Words(), "已停止");
+    EXPECT_EQ(h.Loads(), 0);
+}
+
+TEST(FullScreen, OnlyAShownPlayerFillsTheScreen) {
+    EXPECT_TRUE(FullScreenAllowed(true, true));
+    EXPECT_FALSE(FullScreenAllowed(true, false));
+    EXPECT_TRUE(FullScreenAllowed(false, false));
+}
+
+}  // namespace
+}  // namespace lumora
