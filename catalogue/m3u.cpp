@@ -293,7 +293,118 @@ void ReadLine(std::string_view raw, std::string_view line, int number, Pending& 
     // Any other line starting with "#" is a comment or a directive of no use here.
 }
 
+// "name://" at the start of `text`: a scheme and "://".
+bool StartsWithScheme(std::string_view text) {
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return false;
+    size_t at = 1;
+    while (at < text.size() && (std::isalnum(static_cast<unsigned char>(text[at])) || text[at] == '+' ||
+                                text[at] == '-' || text[at] == '.')) {
+        ++at;
+    }
+    return text.substr(at).starts_with("://");
+}
+
+// A TXT channel line cut into its parts: the name before the first ",", and the addresses
+// after it, cut at each "#" that starts another address (a "#" followed by anything else is
+// the address's own fragment), each without a trailing "$标签". The cuts are at ASCII bytes
+// below 0x40, which no multi-byte character of the encodings read per line holds, so the file's
+// raw bytes cut into the same parts as their decoded text.
+struct TxtParts {
+    std::string_view name;
+    std::vector<std::string_view> addresses;
+};
+
+std::string_view WithoutLabel(std::string_view address) {
+    const size_t dollar = address.rfind('$');
+    if (dollar == std::string_view::npos) return address;
+    // A label names the source ("$高清", "$IPV6", "$1920x1080"); a "$" followed by more of a path,
+    // query or suffix is the address's own.
+    if (address.find_first_of("/?=&.|", dollar) != std::string_view::npos) return address;
+    return Trim(address.substr(0, dollar));
+}
+
+std::optional<TxtParts> CutTxtLine(std::string_view line) {
+    const size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    TxtParts parts{Trim(line.substr(0, comma)), {}};
+    const std::string_view rest = Trim(line.substr(comma + 1));
+    size_t start = 0;
+    for (size_t at = rest.find('#'); at != std::string_view::npos; at = rest.find('#', at + 1)) {
+        if (!StartsWithScheme(Trim(rest.substr(at + 1)))) continue;
+        parts.addresses.push_back(rest.substr(start, at - start));
+        start = at + 1;
+    }
+    parts.addresses.push_back(rest.substr(start));
+    for (std::string_view& address : parts.addresses) address = WithoutLabel(Trim(address));
+    return parts;
+}
+
+bool IsGenreMark(std::string_view text) {
+    return Lower(Trim(text)) == "#genre#";
+}
+
+void ReadTxtLine(std::string_view raw, std::string_view line, int number, std::string& group,
+                 Playlist& playlist) {
+    line = Trim(line);
+    if (line.empty() || line.front() == '#') return;  // blank, or a comment
+    const std::optional<TxtParts> parts = CutTxtLine(line);
+    if (!parts) {
+        Notify(playlist, {number, "not a channel line (no comma between a name and an address); skipped"});
+        return;
+    }
+    const size_t comma = line.find(',');
+    if (IsGenreMark(line.substr(comma + 1))) {
+        group = parts->name;
+        return;
+    }
+    // Where decoding changed the line, each address is taken from the file's own bytes.
+    const std::optional<TxtParts> rawParts = raw.empty() ? std::nullopt : CutTxtLine(Trim(raw));
+    const bool paired = rawParts && rawParts->addresses.size() == parts->addresses.size();
+    for (size_t i = 0; i < parts->addresses.size(); ++i) {
+        const std::string_view address = parts->addresses[i];
+        if (!LooksLikeAddress(address)) {
+            Notify(playlist,
+                   {number, address.empty() ? std::string("a channel line without an address; skipped")
+                                            : std::string("not an address (no scheme such as http:// "
+                                                          "and not a path); skipped")});
+            continue;
+        }
+        PlaylistEntry entry;
+        entry.line = number;
+        entry.addressLine = number;
+        entry.title = parts->name;
+        entry.group = group;
+        entry.address = paired ? AddressOfDecodedLine(rawParts->addresses[i], address) : std::string(address);
+        if (playlist.sink != nullptr && playlist.sink->entry) {
+            playlist.sink->entry(std::move(entry));
+        } else {
+            playlist.entries.push_back(std::move(entry));
+        }
+    }
+}
+
 }  // namespace
+
+bool LooksLikeTxt(std::string_view bytes) {
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    bool txt = false;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+        const std::string_view line = Trim(bytes.substr(at, end - at));
+        at = end + 1;
+        if (StartsWithTag(line, "#EXTM3U") || StartsWithTag(line, "#EXTINF")) return false;
+        if (txt || line.empty() || line.front() == '#') continue;
+        const size_t comma = line.find(',');
+        if (comma == std::string_view::npos) continue;
+        if (IsGenreMark(line.substr(comma + 1))) {
+            txt = true;
+            continue;
+        }
+        const std::optional<TxtParts> parts = CutTxtLine(line);
+        txt = parts && StartsWithScheme(parts->addresses.front());
+    }
+    return txt;
+}
 
 std::string_view PlaylistEntry::Attribute(std::string_view name) const {
     for (const PlaylistAttribute& attribute : attributes) {
@@ -391,6 +502,8 @@ Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode, const P
         if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ++controls;
     }
     if (controls * 100 > bytes.size()) playlist.binary = true;
+    playlist.txt = !playlist.binary && LooksLikeTxt(bytes);
+    std::string txtGroup;
     Pending pending;
     int number = 0;
     for (size_t at = 0; at < bytes.size();) {
@@ -401,7 +514,11 @@ Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode, const P
         playlist.malformedBytes += malformed;
         // The file's bytes are kept for an address only where decoding changed them.
         const bool keepBytes = decode ? line != raw : malformed > 0;
-        ReadLine(keepBytes ? raw : std::string_view(), line, ++number, pending, playlist);
+        if (playlist.txt) {
+            ReadTxtLine(keepBytes ? raw : std::string_view(), line, ++number, txtGroup, playlist);
+        } else {
+            ReadLine(keepBytes ? raw : std::string_view(), line, ++number, pending, playlist);
+        }
         at = end;
         if (at < bytes.size()) at += bytes.compare(at, 2, "\r\n") == 0 ? 2 : 1;  // CR LF, LF or CR
     }

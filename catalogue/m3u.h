@@ -3,6 +3,13 @@
 // "#EXTM3U" header with attributes, "#EXTINF" lines with attributes and a
 // title, "#EXTGRP" and "#EXTVLCOPT" lines, and one address per entry.
 //
+// And the TXT lists common among Chinese users: "分组名,#genre#" starts a
+// group, "名称,地址" is a channel, several addresses joined by "#" are its
+// sources (an entry each, with the same title), and an address may end in
+// "$标签", a label that is no part of it. A file is read as TXT when no line
+// starts with "#EXTM3U" or "#EXTINF" and some line is a group or a channel line
+// of that form (see LooksLikeTxt).
+//
 // The reader accepts any bytes: what it cannot use it passes over and notes,
 // and malformed UTF-8 is read as U+FFFD. A playlist in another encoding is read
 // through a line decoder (see ReadPlaylist). It knows nothing of catalogues.
@@ -52,6 +59,7 @@ struct Playlist {
     bool header = false;                              // an #EXTM3U line was seen
     bool info = false;                                // an #EXTINF line was seen
     bool binary = false;                              // the bytes are not text (NUL and the like)
+    bool txt = false;                                 // read as a TXT list ("名称,地址" lines)
     std::vector<PlaylistAttribute> headerAttributes;  // of #EXTM3U
     std::vector<PlaylistEntry> entries;
     std::vector<PlaylistNote> notes;     // what was passed over, and why
@@ -72,6 +80,12 @@ struct PlaylistSink {
 // Reads `bytes`: UTF-8 (a byte-order mark is passed over) when `decode` is
 // empty, else each line through `decode`. Lines end at LF, CR LF or CR.
 Playlist ReadPlaylist(std::string_view bytes, const LineDecoder& decode = {}, const PlaylistSink& sink = {});
+
+// Whether `bytes` (UTF-8, or an encoding whose bytes below 0x40 are always
+// ASCII: GBK, GB18030, Big5, Shift JIS) are a TXT list: no line starts with
+// "#EXTM3U" or "#EXTINF", and some line is "名称,#genre#" or "名称,地址" with an
+// address that has a scheme ("http://..."). Anything else is read as M3U.
+bool LooksLikeTxt(std::string_view bytes);
 
 // Whether a playlist line (trimmed, not a directive) can be an address: a URL
 // with a scheme ("http://", "file:/"), or a path ("/x", "./x", "C:\x", "a/b",

@@ -166,8 +166,11 @@ std::string JoinStreamAddress(const StreamAddress& stream) {
     std::string out;
     out.reserve(stream.url.size());
     for (char c : stream.url) {
+        // "|" would start a header suffix, "^" another line of the channel (channel_lines.h).
         if (c == '|') {
             out += "%7C";
+        } else if (c == '^') {
+            out += "%5E";
         } else {
             out.push_back(c);
         }
@@ -176,13 +179,13 @@ std::string JoinStreamAddress(const StreamAddress& stream) {
     if (!stream.userAgent.empty()) {
         out += joiner;
         out += "User-Agent=";
-        AppendEncoded(out, stream.userAgent, "%&|;=");
+        AppendEncoded(out, stream.userAgent, "%&|;=^");
         joiner = "&";
     }
     if (!stream.referrer.empty()) {
         out += joiner;
         out += "Referer=";
-        AppendEncoded(out, stream.referrer, "%&|;=");
+        AppendEncoded(out, stream.referrer, "%&|;=^");
         joiner = "&";
     }
     for (const HeaderField& field : stream.fields) {
@@ -190,7 +193,7 @@ std::string JoinStreamAddress(const StreamAddress& stream) {
         out += joiner;
         out += field.name;
         out += '=';
-        AppendEncoded(out, field.value, "%&|;=");
+        AppendEncoded(out, field.value, "%&|;=^");
         joiner = "&";
     }
     return out;

@@ -41,11 +41,12 @@ struct StreamAddress {
 
 StreamAddress SplitStreamAddress(std::string_view address);
 
-// The address field for `stream`: the URL ("|" in it written as %7C) and, when
-// a header is set, the suffix (User-Agent, Referer, then the other fields).
-// Values are percent-encoded where they hold "%", "&", "|", ";", "=", control
-// characters or anything beyond ASCII, so the suffix never holds the
-// catalogue's separator ";;" and always reads back the same.
+// The address field for `stream`: the URL ("|" in it written as %7C, "^" as
+// %5E) and, when a header is set, the suffix (User-Agent, Referer, then the
+// other fields). Values are percent-encoded where they hold "%", "&", "|", ";",
+// "=", "^", control characters or anything beyond ASCII, so the suffix never
+// holds the catalogue's separator ";;" nor the channel lines' "^"
+// (channel_lines.h), and always reads back the same.
 std::string JoinStreamAddress(const StreamAddress& stream);
 
 // Whether `name` may name a header field of the suffix (see above) and be sent.

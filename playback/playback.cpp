@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/program.h"
+#include "catalogue/channel_lines.h"
 #include "window/frm_main.h"
 #include "window/keyboard.h"
 
@@ -36,7 +37,7 @@ void OpenRow(Program& p, int row, int category) {
     p.main().lblMove->SetCaption("Lumora  " + entry.title);
     ChannelOpened(p);
     if (entry.kind == "M") {
-        PlayStream(p, entry.address);
+        PlayStream(p, std::string(FirstChannelLine(entry.address)));
     } else if (entry.kind == "F") {
         ShowWebPage(p, entry.address);
     }

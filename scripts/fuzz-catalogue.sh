@@ -12,9 +12,8 @@ seconds=${1:-30}
 work=${2:-$repo/build-fuzz-catalogue}
 mkdir -p "$work/corpus" "$work/crashes"
 
-sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/local_file.cpp
-         catalogue/stream_address.cpp
-         catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
+sources=(catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/channel_lines.cpp catalogue/cp936.cpp catalogue/stream_address.cpp
+         catalogue/local_file.cpp catalogue/utf8.cpp tests/catalogue/catalogue_fuzz.cpp)
 binary=$work/catalogue_fuzz
 newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tests/catalogue/*.h | head -n 1)
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
@@ -28,6 +27,7 @@ printf '0;;;;a;;b;;M\r\n1;;x;;y;;z;;F\r2;;;;;;;;\n;;\r\n' >"$work/corpus/shapes"
 printf '&H1;;;;t;;u;;M\r\n 1.0D0;;;;t;;u;;F\r\n' >"$work/corpus/numbers"
 printf '0;;;;a;;http://h/a|b|User-Agent=u%%7C&Referer=r&X-A=a%%26b%%3D&Host=h;;M\r\n1;;;;b;;http://h/x?a=1|b=2;;M\r\n' \
     >"$work/corpus/addresses"
+printf '0;;;;a;;http://h/1^rtmp://h/2|Referer=r^^http://h/%%5E;;M\r\n1;;;;b;;^;;M\r\n' >"$work/corpus/lines"
 
 echo "fuzz-catalogue: fuzzing for $seconds s"
 cd "$work"

@@ -15,9 +15,9 @@ work=${2:-$repo/build-fuzz}
 mkdir -p "$work/corpus" "$work/crashes"
 
 sources=(
-    catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/cp936.cpp catalogue/file_url.cpp catalogue/m3u.cpp
-    catalogue/local_file.cpp catalogue/playable_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp
-    catalogue/writer.cpp
+    catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/channel_lines.cpp catalogue/cp936.cpp
+    catalogue/file_url.cpp catalogue/local_file.cpp catalogue/m3u.cpp
+    catalogue/playable_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
     tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
     tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp tools/lumora-catalogue/playlist_text.cpp
     tests/tools/m3u_fuzz.cpp
@@ -35,6 +35,10 @@ cp -n "$repo"/data/playlists/*.m3u "$work/corpus/" 2>/dev/null || true
 printf '#EXTM3U\n#EXTINF:-1,\xd6\xd0\xce\xc4\xcc\xa8\nhttp://h/a|User-Agent=u&Host=h\n' >"$work/corpus/gb18030"
 printf '\xff\xfe#\0E\0X\0T\0M\0\x33\0U\0\n\0h\0:\0/\0/\0' >"$work/corpus/utf16le"
 printf '#EXTINF:-1,A\nhttp://h/a|b|X-A=1&junk|Referer=r%%7C\n' >"$work/corpus/suffixes"
+# TXT lists: groups, sources joined by "#", labels after "$"; and a channel's lines joined by "^".
+cp -n "$repo"/tests/tools/fixtures/twin.txt "$work/corpus/" 2>/dev/null || true
+printf '\xd6\xd0\xce\xc4,#genre#\nA,http://h/a$x#rtmp://h/b|Referer=r\nB,http://h/c^d#e\n' >"$work/corpus/txt-gbk"
+printf '#EXTINF:-1,A (1080p)\nhttp://h/a^b|User-Agent=u^v\n#EXTINF:-1,A\nhttp://h/c\n' >"$work/corpus/lines"
 
 echo "fuzz-m3u: fuzzing for $seconds s"
 cd "$work"

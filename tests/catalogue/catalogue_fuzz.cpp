@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (catalogue.filledRows < 0 || catalogue.filledRows > lumora::kCatalogueRows) std::abort();
         for (int k = 0; k < catalogue.filledRows; ++k) {
-            lumora::test::AbortUnlessAddressRoundTrips(catalogue.ChannelCatalogue[k].address);
+            lumora::test::AbortUnlessLinesRoundTrip(catalogue.ChannelCatalogue[k].address);
         }
     } else if (report.outcome == lumora::LoadOutcome::Fatal && report.reason.empty()) {
         std::abort();  // a failure the user is not told the cause of

@@ -73,19 +73,19 @@ TEST_F(CheckTool, JsonOfALoadedCatalogue) {
   "reason": null,
   "categoryStart": [0, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0],
   "categories": [
-    {"category": 0, "caption": "推荐频道", "firstRow": 0, "rows": 3, "pages": 1},
-    {"category": 1, "caption": "地方电视", "firstRow": 3, "rows": 1, "pages": 1},
-    {"category": 2, "caption": "港台电视", "firstRow": 4, "rows": 0, "pages": 0},
-    {"category": 3, "caption": "国外电视", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 4, "caption": "影视频道", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 5, "caption": "音乐电视", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 6, "caption": "时尚写真", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 7, "caption": "精彩片断", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 8, "caption": "国内广播", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 9, "caption": "港台广播", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 10, "caption": "海外广播", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 11, "caption": "经典flash", "firstRow": 0, "rows": 0, "pages": 0},
-    {"category": 12, "caption": "小小游戏", "firstRow": 0, "rows": 0, "pages": 0}
+    {"category": 0, "caption": "推荐频道", "firstRow": 0, "rows": 3, "pages": 1, "lines": 1},
+    {"category": 1, "caption": "地方电视", "firstRow": 3, "rows": 1, "pages": 1, "lines": 0},
+    {"category": 2, "caption": "港台电视", "firstRow": 4, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 3, "caption": "国外电视", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 4, "caption": "影视频道", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 5, "caption": "音乐电视", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 6, "caption": "时尚写真", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 7, "caption": "精彩片断", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 8, "caption": "国内广播", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 9, "caption": "港台广播", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 10, "caption": "海外广播", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 11, "caption": "经典flash", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0},
+    {"category": 12, "caption": "小小游戏", "firstRow": 0, "rows": 0, "pages": 0, "lines": 0}
   ],
   "rows": [
     {"category": "0", "spare": "s", "title": "中文", "address": "a", "kind": "M"},
@@ -146,7 +146,8 @@ TEST_F(CheckTool, TextReportNamesLineAndCategories) {
     lines.push_back(Row("1"));
     const ToolRun ok = Tool("check " + Quoted(Write(Lines(lines))));
     EXPECT_EQ(ok.status, 0);
-    EXPECT_NE(ok.out.find("       0          0    22      2  推荐频道\n"), std::string::npos) << ok.out;
+    EXPECT_NE(ok.out.find("       0          0    22      2     22  推荐频道\n"), std::string::npos)
+        << ok.out;
     EXPECT_NE(ok.out.find("warning: line 23 (row 22): category 1 (地方电视) has no row of category 2"),
               std::string::npos)
         << ok.out;
@@ -215,6 +216,35 @@ TEST_F(CheckTool, WarnsOfEveryAddressThePlayerRefuses) {
     size_t warnings = 0;
     for (size_t at = 0; (at = run.out.find("address not allowed", at)) != std::string::npos; ++at) ++warnings;
     EXPECT_EQ(warnings, 5u) << run.out;
+}
+
+// A channel's lines are judged one by one, and counted per category.
+TEST_F(CheckTool, WarnsOfEachLineOnItsOwnAndCountsThem) {
+    const std::string file = Write(Lines({
+        "0;;;;three;;http://h/1^av://lavfi:sine|User-Agent=u^rtsp://h/3;;M",
+        "0;;;;edges;;^http://h/2^;;M",
+        "0;;;;one;;http://h/a#b$c|Referer=r;;M",
+        "0;;;;page;;http://h/p^q;;F",
+        "1;;;;end;;;;",
+    }));
+    const ToolRun run = Tool("check " + Quoted(file));
+    EXPECT_EQ(run.status, 0);
+    const std::string refused = ", so the player refuses to play that line\n";
+    for (const std::string& warning :
+         {"warning: line 1 (row 0): channel line 2 of 3: address not allowed: scheme not allowed" + refused,
+          "warning: line 2 (row 1): channel line 1 of 3: address not allowed: not a URL with a scheme" +
+              refused,
+          "warning: line 2 (row 1): channel line 3 of 3: address not allowed: not a URL with a scheme" +
+              refused,
+          std::string("       0          0     4      1      7  推荐频道\n"),
+          std::string("3 streams with 7 lines (sources); 2 of them with more than one\n")}) {
+        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << "in\n" << run.out;
+    }
+    size_t warnings = 0;
+    for (size_t at = 0; (at = run.out.find("address not allowed", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 3u) << run.out;
+    const ToolRun json = Tool("check --json " + Quoted(file));
+    EXPECT_NE(json.out.find("\"rows\": 4, \"pages\": 1, \"lines\": 7}"), std::string::npos) << json.out;
 }
 
 TEST_F(CheckTool, UsageErrorsExitWith2) {

@@ -159,6 +159,22 @@ TEST(OpenChannel, SiteAddressesAreResolvedBeforeTheyReachTheControls) {
     EXPECT_EQ(b.browser().history.back(), "file:///opt/lumora/site/games/x.html");
 }
 
+// A channel with several lines plays its first; a page's address is never cut.
+TEST(OpenChannel, TheFirstLineOfAChannelReachesThePlayer) {
+    Bench b({{"0", "", "lines", "@SITE@/media/clip.mp4|Referer=r^http://h/b^http://h/c", "M"},
+             {"0", "", "one", "http://h/a#x|User-Agent=u", "M"},
+             {"0", "", "page", "http://h/p?a=1^2", "F"},
+             {"1", "", "end", "", "F"}});
+    b.program.links.siteBase = "file:///opt/lumora/site";
+    HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
+    Open(b, 0);
+    EXPECT_EQ(b.player().URL(), "file:///opt/lumora/site/media/clip.mp4|Referer=r");
+    Open(b, 1);
+    EXPECT_EQ(b.player().URL(), "http://h/a#x|User-Agent=u");
+    Open(b, 2);
+    EXPECT_EQ(b.browser().history.back(), "http://h/p?a=1^2");
+}
+
 struct NestedCase {
     const char* name;
     bool postedDuringPlay;  // false: already queued before the outer click

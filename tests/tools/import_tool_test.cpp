@@ -1,10 +1,14 @@
 // import-m3u and export-m3u as commands: the real playlists, the file they
 // write, and the way back.
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/channel_lines.h"
 #include "catalogue/stream_address.h"
 #include "tests/tools/tool_run.h"
 
@@ -48,23 +52,89 @@ TEST_F(ImportTool, RealPlaylistsGiveACatalogueThePlayerStartsWith) {
         const std::string bytes = ReadFile(out);
         EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1) << "lines end with CR LF";
     }
-    // All four together overflow the 1001 rows: the rest is reported, line by line.
+    // All four together: as one entry a row they overflowed the 1001 rows; as channels with
+    // lines they fit, every entry kept.
     const auto all = dir_ / "all.dll";
     const ToolRun import =
         Tool("import-m3u " + Quoted(kPlaylists / "hk.m3u") + " " + Quoted(kPlaylists / "tw.m3u") + " " +
              Quoted(kPlaylists / "fr.m3u") + " " + Quoted(kPlaylists / "cn.m3u") + " -o " + Quoted(all));
     ASSERT_EQ(import.status, 0) << import.err;
-    // 988 rows are left for channels beside twelve placeholders and the end mark;
-    // hk, tw and fr take 252 of them, so cn's 737th channel (line 1474) is the first left out.
+    EXPECT_NE(import.out.find(" channels with 1306 lines from 1306 playlist entries"), std::string::npos)
+        << import.out;
+    EXPECT_EQ(import.err.find("the catalogue is full"), std::string::npos) << import.err;
+    EXPECT_LT(Load(all)->filledRows, 1001);
+}
+
+// The bundled mainland playlist names most of its channels many times, once for each source.
+TEST_F(ImportTool, SourcesOfOneChannelBecomeItsLines) {
+    const auto out = dir_ / "cn.dll";
+    const ToolRun import =
+        Tool("import-m3u --strip-tags " + Quoted(kPlaylists / "cn.m3u") + " -o " + Quoted(out));
+    ASSERT_EQ(import.status, 0) << import.err;
+    const auto catalogue = Load(out);
+    int several = 0, lines = 0;
+    std::map<std::string, size_t> linesOf;
+    for (int k = 0; k < catalogue->filledRows; ++k) {
+        const CatalogueRow& row = catalogue->ChannelCatalogue[k];
+        if (row.kind != "M") continue;
+        const size_t n = CountChannelLines(row.address);
+        lines += static_cast<int>(n);
+        several += n > 1 ? 1 : 0;
+        EXPECT_FALSE(linesOf.contains(row.title)) << row.title << " twice";
+        linesOf[row.title] = n;
+    }
+    EXPECT_EQ(lines, 1054);  // every entry, none left out
+    EXPECT_EQ(several, 109);
+    EXPECT_EQ(linesOf["CCTV-1综合"], 20u);
+    EXPECT_EQ(linesOf["CCTV-8电视剧"], 19u);
+    EXPECT_EQ(linesOf["CCTV-10科教"], 10u) << "not merged with CCTV-1";
+    EXPECT_EQ(linesOf["金鹰卡通"], 3u) << "the source tagged (湖南) is one of its lines";
+    // The first line is the playlist's first source of the channel, as the player opens it.
+    const auto cctv1 = std::find_if(catalogue->ChannelCatalogue.begin(), catalogue->ChannelCatalogue.end(),
+                                    [](const CatalogueRow& row) { return row.title == "CCTV-1综合"; });
+    ASSERT_NE(cctv1, catalogue->ChannelCatalogue.end());
+    EXPECT_EQ(FirstChannelLine(cctv1->address),
+              "http://39.134.115.163:8080/PLTV/88888910/224/3221225618/index.m3u8");
+}
+
+// The same channels as a TXT list and as an M3U playlist give the same catalogue, byte for byte.
+TEST_F(ImportTool, ATxtListAndItsM3uTwinGiveTheSameList) {
+    const std::filesystem::path fixtures =
+        std::filesystem::path(LUMORA_SOURCE_DIR) / "tests" / "tools" / "fixtures";
+    const auto fromTxt = dir_ / "txt.dll";
+    const auto fromM3u = dir_ / "m3u.dll";
+    const ToolRun txt = Tool("import-m3u " + Quoted(fixtures / "twin.txt") + " -o " + Quoted(fromTxt));
+    ASSERT_EQ(txt.status, 0) << txt.err;
+    ASSERT_EQ(Tool("import-m3u " + Quoted(fixtures / "twin.m3u") + " -o " + Quoted(fromM3u)).status, 0);
+    EXPECT_TRUE(ReadFile(fromTxt) == ReadFile(fromM3u));
+    EXPECT_NE(txt.out.find("3 channels with 6 lines from 6 playlist entries"), std::string::npos) << txt.out;
+    EXPECT_NE(txt.err.find("twin.txt:8: not a channel line"), std::string::npos) << txt.err;
+    EXPECT_NE(txt.err.find("twin.txt:9: a channel line without an address"), std::string::npos) << txt.err;
+    const auto catalogue = Load(fromTxt);
+    EXPECT_EQ(catalogue->ChannelCatalogue[3].address,
+              "http://127.0.0.1:8765/cctv1/a.m3u8^http://127.0.0.1:8765/cctv1/b.m3u8");
+}
+
+// What does not fit in the 1001 rows is reported, line by line: the first 20 named, the rest
+// counted in the summary.
+TEST_F(ImportTool, ChannelsBeyondTheRowsAreReported) {
+    std::string playlist = "#EXTM3U\n";
+    for (int n = 0; n < 1100; ++n) {
+        playlist += "#EXTINF:-1,Channel " + std::to_string(n) + "\nhttp://h/" + std::to_string(n) + "\n";
+    }
+    const auto all = dir_ / "all.dll";
+    const ToolRun import = Tool("import-m3u " + Quoted(Write("many.m3u", playlist)) + " -o " + Quoted(all));
+    ASSERT_EQ(import.status, 0) << import.err;
+    // 988 rows are left for channels beside twelve placeholders and the end mark, so the 989th
+    // channel (line 1978) is the first left out.
     const std::string full = ": left out: the catalogue is full";
     EXPECT_EQ(import.err.find(full),
-              import.err.find("cn.m3u:1474" + full) + std::string("cn.m3u:1474").size())
+              import.err.find("many.m3u:1978" + full) + std::string("many.m3u:1978").size())
         << import.err;
-    // 318 channels do not fit: the first 20 are named, the rest counted in the summary.
     size_t notes = 0;
     for (size_t at = 0; (at = import.err.find(full, at)) != std::string::npos; ++at) ++notes;
     EXPECT_EQ(notes, 20u);
-    EXPECT_NE(import.out.find("\n" + std::to_string(1054 - 736 - 20) +
+    EXPECT_NE(import.out.find("\n" + std::to_string(1100 - 988 - 20) +
                               " more notes not shown: left out: the catalogue is full\n"),
               std::string::npos)
         << import.out;
@@ -77,13 +147,16 @@ TEST_F(ImportTool, HeaderFieldsOfTheRealPlaylistReachTheAddress) {
     const auto catalogue = Load(out);
     int withAgent = 0;
     for (int k = 0; k < catalogue->filledRows; ++k) {
-        const StreamAddress stream = SplitStreamAddress(catalogue->ChannelCatalogue[k].address);
-        if (stream.userAgent.empty()) continue;
-        ++withAgent;
-        EXPECT_EQ(stream.userAgent,
-                  "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                  "Chrome/81.0.4044.138 Safari/537.36 Edge/12.246");
-        EXPECT_TRUE(stream.url.starts_with("https://cdn.hklive.tv/")) << stream.url;
+        // Each line of a channel has its own fields: only those of cdn.hklive.tv have these.
+        for (const std::string_view line : SplitChannelLines(catalogue->ChannelCatalogue[k].address)) {
+            const StreamAddress stream = SplitStreamAddress(line);
+            if (stream.userAgent.empty()) continue;
+            ++withAgent;
+            EXPECT_EQ(stream.userAgent,
+                      "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                      "Chrome/81.0.4044.138 Safari/537.36 Edge/12.246");
+            EXPECT_TRUE(stream.url.starts_with("https://cdn.hklive.tv/")) << stream.url;
+        }
     }
     EXPECT_EQ(withAgent, 11);
 }
@@ -175,6 +248,25 @@ TEST_F(ImportTool, ExportThenImportGivesBackTheSameBytes) {
     EXPECT_EQ(Load(first)->filledRows, 16);  // six channels, nine placeholders and the end mark
 }
 
+// A list with lines survives the way through M3U: each line goes out as an entry with the
+// channel's title, and the import merges them back, in order.
+TEST_F(ImportTool, ChannelsWithLinesSurviveExportAndImport) {
+    const auto first = dir_ / "first.dll";
+    ASSERT_EQ(Tool("import-m3u --strip-tags " + Quoted(kPlaylists / "hk.m3u") + " " +
+                   Quoted(kPlaylists / "cn.m3u") + " -o " + Quoted(first))
+                  .status,
+              0);
+    const auto exported = dir_ / "exported.m3u";
+    const ToolRun exporting = Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(first));
+    ASSERT_EQ(exporting.status, 0) << exporting.err;
+    EXPECT_NE(exporting.err.find("entries: one for each line of a channel"), std::string::npos)
+        << exporting.err;
+    const auto second = dir_ / "second.dll";
+    ASSERT_EQ(Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(second)).status, 0);
+    EXPECT_TRUE(ReadFile(second) == ReadFile(first)) << "the list came back changed";
+    EXPECT_NE(ReadFile(first).find("^"), std::string::npos) << "no channel with lines";
+}
+
 TEST_F(ImportTool, TheBundledListSurvivesExportAndImport) {
     const std::filesystem::path bundled = std::filesystem::path(LUMORA_SOURCE_DIR) / "data" / "DEZUV.dll";
     const auto exported = dir_ / "bundled.m3u";
@@ -195,9 +287,31 @@ TEST_F(ImportTool, TheBundledListSurvivesExportAndImport) {
         }
         return rows;
     };
+    // The bundled list keeps one source a title (--unique-titles); the few of its rows whose
+    // titles name one channel ("D5TV" and "D5tv") come back as one row with both lines. Every
+    // other row comes back as it was, and every stream in its category.
     const std::vector<std::string> before = played(*Load(bundled));
     EXPECT_GT(before.size(), 800u);
-    EXPECT_EQ(played(*Load(again)), before);
+    const std::vector<std::string> after = played(*Load(again));
+    std::set<std::string> beforeLines, afterLines;
+    const auto lines = [](const std::vector<std::string>& rows, std::set<std::string>& into) {
+        for (const std::string& row : rows) {
+            const size_t address = row.rfind(";;") + 2;
+            for (const std::string_view line : SplitChannelLines(std::string_view(row).substr(address)))
+                into.insert(row.substr(0, row.find(";;")) + " " + std::string(line));
+        }
+    };
+    lines(before, beforeLines);
+    lines(after, afterLines);
+    EXPECT_EQ(afterLines, beforeLines);
+    size_t unchanged = 0;
+    for (const std::string& row : after) unchanged += std::count(before.begin(), before.end(), row);
+    const size_t merged = std::count_if(after.begin(), after.end(), [](const std::string& row) {
+        return row.find('^') != std::string::npos;
+    });
+    EXPECT_EQ(unchanged + merged, after.size());
+    EXPECT_EQ(before.size() - after.size(), merged) << "each merged row joins two rows";
+    EXPECT_LE(merged, 4u);
 }
 
 TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {

@@ -13,6 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
+#include "tools/lumora-catalogue/mend.h"
 
 namespace lumora::tool {
 namespace {
@@ -200,6 +201,63 @@ TEST(ImportSettings, StripTagsAndUniqueTitles) {
                                                        {3, "Film (Director's cut)", "http://a/3"},
                                                        {3, "[Only tag]", "http://a/4"}}));
     ExpectNotes(imported.notes, {{3, "already has a channel \"CCTV-1\""}});
+}
+
+// Which titles name one channel: the sources a playlist lists one by one become its lines.
+TEST(ChannelKey, TitlesOfOneChannelShareAKey) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"CCTV-1", "CCTV1", true},
+        {"CCTV-1", "CCTV 1", true},
+        {"CCTV-1综合 (1080p)", "CCTV-1综合 (576p) [Not 24/7]", true},
+        {"CCTV-1综合", "  CCTV-1综合\t", true},
+        {"ＣＣＴＶ－１", "cctv-1", true},  // full-width, and case
+        {"CCTV-1", "CCTV-10", false},
+        {"CCTV-1", "CCTV-1+", false},
+        {"CCTV-5", "CCTV-5+", false},
+        {"D5TV", "D5tv", true},
+        {"Arirang [Geo-blocked]", "Arirang【Geo-blocked】", true},
+        {"金鹰卡通 (湖南) (540p)", "金鹰卡通", true},
+        {"凤凰卫视 (HD)", "凤凰卫视（高清）", true},
+        {"Film (Director's cut)", "Film", false},  // not a tag of quality or region
+        {"凤凰卫视 (资讯台)", "凤凰卫视 (中文台)", false},
+        {"[Only tag]", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+        EXPECT_EQ(ChannelKey(c.a) == ChannelKey(c.b), c.same) << ChannelKey(c.a) << " / " << ChannelKey(c.b);
+    }
+}
+
+// A base catalogue's row keeps its good lines; a row with none left is left out.
+TEST(ImportBase, EachLineOfABaseRowIsJudgedAlone) {
+    auto base = std::make_unique<Catalogue>();
+    RowTrace trace;
+    ASSERT_EQ(
+        ReadCatalogueBytes("0;;;;mixed;;http://a/1^fd://0^rtmp://a/3;;M\r\n0;;;;bad;;fd://0^av://x;;M\r\n"
+                           "0;;;;good;;http://a/4;;M\r\n1;;;;;;;;\r\n",
+                           *base, &trace)
+            .outcome,
+        LoadOutcome::Ok);
+    Importer importer(ImportSettings{});
+    importer.AddBase("base.dll", *base, trace);
+    const std::vector<CatalogueRow> rows = importer.Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0].address, "http://a/1^rtmp://a/3");
+    EXPECT_EQ(rows[1].title, "good");
+    EXPECT_EQ(importer.counts().kept, 2);
+    EXPECT_EQ(importer.counts().unusable, 1);
+    ASSERT_EQ(importer.notes().size(), 2u);
+    EXPECT_EQ(importer.notes()[0].message,
+              "left out channel line 2 of 3: address not allowed: scheme not allowed");
+    EXPECT_EQ(importer.notes()[1].message, "left out: address not allowed: scheme not allowed");
+    // A playlist entry of the same address as a base row's line is a duplicate.
+    Playlist playlist = ReadPlaylist("#EXTINF:-1 group-title=\"推荐频道\",Again\nrtmp://a/3\n");
+    importer.AddPlaylist("list.m3u", "list", playlist);
+    EXPECT_EQ(importer.counts().duplicates, 1);
 }
 
 std::string ManyEntries(int count, const std::string& group = "", const std::string& host = "a") {

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (encoding.empty() || decoded.has_value() == !error.empty()) std::abort();  // said which, or why not
     const Playlist playlist = decoded ? std::move(*decoded) : ReadPlaylist(bytes);
     test::AbortUnlessAddressRoundTrips(bytes);
+    test::AbortUnlessLinesRoundTrip(bytes);
     for (const PlaylistEntry& entry : playlist.entries) test::AbortUnlessAddressRoundTrips(entry.address);
 
     tool::ImportSettings settings;

@@ -160,7 +160,98 @@ INSTANTIATE_TEST_SUITE_P(
                      "",
                      1,
                      {},
-                     {"list.m3u: not a playlist (no #EXTM3U and no #EXTINF line)"}},
+                     {"list.m3u: not a playlist (no #EXTM3U, no #EXTINF and no \"name,address\" line)"}},
+        // Lines with commas are no TXT list unless one names a group or an address with a scheme.
+        PlaylistCase{"CommasAloneMakeNoTxtList",
+                     "name,value\nfoo,bar\nrow,/path/a.m3u8\n",
+                     "",
+                     1,
+                     {},
+                     {"list.m3u: not a playlist (no #EXTM3U, no #EXTINF and no \"name,address\" line)"}},
+        // An M3U file stays M3U whatever its other lines look like.
+        PlaylistCase{"AnM3uWithTxtLikeLinesIsM3u",
+                     "News,#genre#\nA,http://h/x\n#EXTM3U\n#EXTINF:-1,B\nhttp://h/b\n",
+                     "",
+                     0,
+                     {"3|B|http://h/b"},
+                     {"list.m3u:1: not an address", "list.m3u:2: left out: address not allowed"}},
+        // TXT lists: groups, several sources joined by "#", labels after "$", a fragment kept.
+        PlaylistCase{
+            "TxtListWithGroupsLinesAndLabels",
+            "\xEF\xBB\xBF央视频道,#genre#\r\n"
+            "CCTV-1,http://h/1a$高清#http://h/1b|Referer=http://r/ # rtmp://h/1c$线路3\r\n"
+            "CCTV-10, http://h/10 \r\n\r\n"
+            "卫视频道,#genre#\r\n"
+            "湖南卫视,http://h/hn?x=a$b#t=5\r\n"
+            "湖南卫视,http://h/hn2\r\n"
+            "# a comment\r\n"
+            "====更多====\r\n"
+            "东方卫视,\r\n"
+            "浙江卫视,av://lavfi:sine#http://h/zj\r\n",
+            "--map 央视频道=0 --map 卫视频道=1",
+            0,
+            {"0|CCTV-1|http://h/1a^http://h/1b|Referer=http://r/^rtmp://h/1c", "0|CCTV-10|http://h/10",
+             "1|湖南卫视|http://h/hn?x=a$b#t=5^http://h/hn2", "1|浙江卫视|http://h/zj"},
+            {"list.m3u:9: not a channel line (no comma", "list.m3u:10: a channel line without an address",
+             "list.m3u:11: left out: address not allowed: scheme not allowed"},
+            {"4 channels with 7 lines from 8 playlist entries"}},
+        // A TXT list in GBK, found by the same detection: titles decoded, a path keeps the file's bytes.
+        PlaylistCase{"TxtListInGbk",
+                     "\xB8\xDB\xB0\xC4\xCC\xA8,#genre#\n\xF4\xE4\xB4\xE4\xCC\xA8 \xB8\xDF\xC7\xE5,"
+                     "http://h/1.m3u8$\xB8\xDF\xC7\xE5\n\xCC\xA8\xD2\x95\xD0\xC2\xC2\x84,http://h/2.m3u8\n"
+                     "\xEB\x8A\xD3\xB0,#genre#\n\xC8"
+                     "A\xD2\x95\xEB\x8A\xD3\xB0\xCC\xA8,http://h/3.m3u8#http://h/\xD6\xB1\xB2\xA5.m3u8\n",
+                     "",
+                     0,
+                     {kCjkTitles[0], kCjkTitles[1], kCjkTitles[2] + "^http://h/%D6%B1%B2%A5.m3u8"},
+                     {},
+                     {"list.m3u: read as GB18030"}},
+        // Sources of one channel: titles alike but for tags, blanks, "-" and width; never CCTV-10.
+        PlaylistCase{"EntriesOfOneChannelBecomeItsLines",
+                     "#EXTM3U\n#EXTINF:-1,CCTV-1 (1080p)\nhttp://h/a\n"
+                     "#EXTINF:-1,CCTV1 [Geo-blocked]\n#EXTVLCOPT:http-user-agent=U^V\nhttp://h/b^c\n"
+                     "#EXTINF:-1,CCTV-10\nhttp://h/d\n"
+                     "#EXTINF:-1,\xEF\xBC\xA3\xEF\xBC\xA3\xEF\xBC\xB4\xEF\xBC\xB6 1 "
+                     "(\xE6\xB9\x96\xE5\x8D\x97)\nhttp://h/c\n"
+                     "#EXTINF:-1,CCTV-1 again\nhttp://h/e\n"
+                     "#EXTINF:-1,CCTV 1\nhttp://h/a\n"
+                     "#EXTINF:-1,CCTV-1\nfd://0\n",
+                     "",
+                     0,
+                     {"3|CCTV-1 (1080p)|http://h/a^http://h/b%5Ec|User-Agent=U%5EV^http://h/c",
+                      "3|CCTV-10|http://h/d", "3|CCTV-1 again|http://h/e"},
+                     {"list.m3u:14: left out: the same address as ",
+                      "list.m3u:16: left out: address not allowed: scheme not allowed"},
+                     {"3 channels with 5 lines from 7 playlist entries"}},
+        // A title made up from the address names no channel: such entries stay apart.
+        PlaylistCase{
+            "TitlesFromAddressesAreNotMerged",
+            "#EXTM3U\n#EXTINF:-1,\nhttp://a/hls/index.m3u8\n#EXTINF:-1,\nhttp://b/hls/index.m3u8\n"
+            "#EXTINF:-1,hls\nhttp://c/x\n#EXTINF:-1,HLS (720p)\nhttp://d/y\n",
+            "",
+            0,
+            {"3|hls|http://a/hls/index.m3u8", "3|hls|http://b/hls/index.m3u8", "3|hls|http://c/x^http://d/y"},
+            {"list.m3u:2: mended the title: no title: took \"hls\" from the address"}},
+        PlaylistCase{
+            "UniqueTitlesKeepsEveryTitleApart",
+            "#EXTM3U\n#EXTINF:-1,CCTV-1 (1080p)\nhttp://h/a\n#EXTINF:-1,CCTV1\nhttp://h/b\n"
+            "#EXTINF:-1,CCTV-1 (1080p)\nhttp://h/c\n",
+            "--unique-titles",
+            0,
+            {"3|CCTV-1 (1080p)|http://h/a", "3|CCTV1|http://h/b"},
+            {"list.m3u:6: left out: category 3 (国外电视) already has a channel \"CCTV-1 (1080p)\""}},
+        // The row stops taking lines where the player could no longer read it.
+        PlaylistCase{"LinesStopWhereTheRowWouldBeTooLong",
+                     "#EXTM3U\n#EXTINF:-1,Long\nhttp://h/1" + std::string(12000, 'a') +
+                         "\n#EXTINF:-1,Long\nhttp://h/2" + std::string(12000, 'a') +
+                         "\n#EXTINF:-1,Long\nhttp://h/3" + std::string(12000, 'a') +
+                         "\n#EXTINF:-1,Long\nhttp://h/4\n",
+                     "",
+                     0,
+                     {"3|Long|http://h/1" + std::string(12000, 'a') + "^http://h/2" +
+                      std::string(12000, 'a') + "^http://h/4"},
+                     {"list.m3u:7: left out: one more line would make the row of \"Long\" unreadable"},
+                     {"1 channels with 3 lines from 4 playlist entries"}},
         PlaylistCase{"BinaryBytes",
                      std::string("\x7F"
                                  "ELF\x02\x01\x01\0\0\0\0\0#EXTINF:-1,x\nhttp://h/a\n",

@@ -224,6 +224,58 @@ TEST_F(ProbeTool, PruneWritesTheLiveRowsToANewFileOnly) {
     EXPECT_NE(run.out.find("地方电视: HTTP 404 x1, connection refused x1"), std::string::npos) << run.out;
 }
 
+// Every line of a channel is probed; the channel lives when one line does. Pruning drops the
+// dead lines, and a channel only when none of its lines lives.
+TEST_F(ProbeTool, AChannelLivesWhenOneOfItsLinesDoes) {
+    const auto file =
+        Write("DEZUV.dll",
+              Row(0, "single", server_.Url("/tone.wav")) +
+                  Row(0, "third-lives",
+                      server_.Url("/missing.mp4") + "^http://127.0.0.1:9/x.mp4^av://lavfi:sine^" +
+                          server_.Url("/tone.wav?3")) +
+                  Row(0, "none-lives", server_.Url("/gone.mp4") + "^http://127.0.0.1:9/y.mp4") +
+                  Row(0, "first-lives", server_.Url("/tone.wav?4") + "^" + server_.Url("/missing.mp4")) +
+                  Row(1, "end", ""));
+    const auto pruned = dir_ / "pruned.dll";
+    const ToolRun run =
+        Tool("probe --json --jobs 4 --timeout 5 --prune -o " + Quoted(pruned) + " " + Quoted(file));
+    EXPECT_EQ(run.status, 1) << run.err;
+    const std::map<std::string, Verdict> expected = {
+        {"single", {"alive", "null"}},
+        {"third-lives", {"alive", "null"}},
+        {"none-lives", {"dead", "HTTP 404"}},  // the first line's reason
+        {"first-lives", {"alive", "null"}},
+    };
+    EXPECT_EQ(Verdicts(run.out), expected) << run.out;
+    // Each line on its own, in order.
+    EXPECT_NE(run.out.find("\"lines\": [{\"address\": \"" + server_.Url("/missing.mp4") +
+                           "\", \"verdict\": \"dead\", \"reason\": \"HTTP 404\", \"seconds\": "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("{\"address\": \"av://lavfi:sine\", \"verdict\": \"dead\", \"reason\": \"address "
+                           "not allowed: scheme not allowed\", \"seconds\": null}"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"channels\": 4, \"alive\": 3, \"dead\": 1, \"skipped\": 0, \"medianSeconds\": "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"lines\": 9, \"linesAlive\": 3, "), std::string::npos) << run.out;
+    // The same missing address in two channels is asked for once: 7 probes, the av:// line none.
+    size_t probes = 0;
+    for (size_t at = 0; (at = run.err.find("probe ", at)) != std::string::npos; ++at) ++probes;
+    EXPECT_EQ(probes, 7u) << run.err;
+
+    auto catalogue = std::make_unique<Catalogue>();
+    ASSERT_EQ(ReadCatalogueFile(pruned, *catalogue).outcome, LoadOutcome::Ok);
+    ASSERT_EQ(catalogue->filledRows, 4);
+    EXPECT_EQ(catalogue->ChannelCatalogue[0].address, server_.Url("/tone.wav"));
+    EXPECT_EQ(catalogue->ChannelCatalogue[1].address, server_.Url("/tone.wav?3"));
+    EXPECT_EQ(catalogue->ChannelCatalogue[2].address, server_.Url("/tone.wav?4"));
+    EXPECT_EQ(catalogue->ChannelCatalogue[3].title, "end");
+    EXPECT_NE(run.err.find("1 dead rows left out, and 4 dead lines of the others"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(ProbeTool, TheStreamHelperAnswersEachRequestInTurn) {
     // One player core after the other in one process, each with its own header fields and reason.
     const auto requests =

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/playable_address.h"
 #include "tools/lumora-catalogue/captions.h"
@@ -23,6 +24,16 @@ constexpr std::string_view kMissingMessage = "文件损坏，请重新安装本�
 int RowsOf(const Catalogue& catalogue, int c) {
     const int count = catalogue.CategoryStart[c + 1] - catalogue.CategoryStart[c];
     return count > 0 ? count : 0;
+}
+
+// The lines (sources) of the channels of category c that the player plays: kind "M" rows.
+int LinesOf(const Catalogue& catalogue, int c) {
+    int lines = 0;
+    for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
+        const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+        if (row.kind == "M") lines += static_cast<int>(CountChannelLines(row.address));
+    }
+    return lines;
 }
 
 int PagesOf(int rows) {
@@ -110,11 +121,22 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::stri
                                "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
         }
         if (row.kind == "M") {
-            if (const AddressVerdict verdict = CheckRowAddress(row.address, siteBase);
-                verdict != AddressVerdict::Playable) {
-                out.push_back({k, line,
-                               "address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
-                                   ", so the player refuses to play it"});
+            // Each line (source) on its own: the address rule is the same for every one.
+            const std::vector<std::string_view> lines = SplitChannelLines(row.address);
+            for (size_t n = 0; n < lines.size(); ++n) {
+                const AddressVerdict verdict = CheckRowAddress(lines[n], siteBase);
+                if (verdict == AddressVerdict::Playable) continue;
+                if (lines.size() == 1) {
+                    out.push_back({k, line,
+                                   "address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
+                                       ", so the player refuses to play it"});
+                } else {
+                    out.push_back(
+                        {k, line,
+                         "channel line " + std::to_string(n + 1) + " of " + std::to_string(lines.size()) +
+                             ": address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
+                             ", so the player refuses to play that line"});
+                }
             }
         }
     }
@@ -180,12 +202,23 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
         return;
     }
     std::printf("%s: ok: the player starts; %d rows filled\n", Shown(file).c_str(), catalogue.filledRows);
-    std::printf("%8s  %9s  %4s  %5s  %s\n", "category", "first row", "rows", "pages", "caption");
+    std::printf("%8s  %9s  %4s  %5s  %5s  %s\n", "category", "first row", "rows", "pages", "lines",
+                "caption");
+    int lines = 0, channels = 0, several = 0;
     for (int c = 0; c < kShownCategories; ++c) {
         const int rows = RowsOf(catalogue, c);
-        std::printf("%8d  %9d  %4d  %5d  %s\n", c, catalogue.CategoryStart[c], rows, PagesOf(rows),
-                    kCaptions[c].data());
+        std::printf("%8d  %9d  %4d  %5d  %5d  %s\n", c, catalogue.CategoryStart[c], rows, PagesOf(rows),
+                    LinesOf(catalogue, c), kCaptions[c].data());
+        lines += LinesOf(catalogue, c);
+        for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
+            const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+            if (row.kind != "M") continue;
+            ++channels;
+            if (CountChannelLines(row.address) > 1) ++several;
+        }
     }
+    std::printf("%d streams with %d lines (sources); %d of them with more than one\n", channels, lines,
+                several);
     for (const Warning& warning : warnings) {
         if (warning.row >= 0) {
             std::printf("warning: line %d (row %d): %s\n", warning.line, warning.row,
@@ -220,7 +253,8 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
         out += "{\"category\": " + std::to_string(c) + ", \"caption\": ";
         AppendJsonString(out, kCaptions[c]);
         out += ", \"firstRow\": " + std::to_string(catalogue.CategoryStart[c]) +
-               ", \"rows\": " + std::to_string(rows) + ", \"pages\": " + std::to_string(PagesOf(rows)) + "}";
+               ", \"rows\": " + std::to_string(rows) + ", \"pages\": " + std::to_string(PagesOf(rows)) +
+               ", \"lines\": " + std::to_string(LinesOf(catalogue, c)) + "}";
     }
     out += report.outcome == LoadOutcome::Ok ? "\n  ],\n  \"rows\": [" : "],\n  \"rows\": [";
     for (int k = 0; k < catalogue.filledRows; ++k) {

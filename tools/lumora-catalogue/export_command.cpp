@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalogue/channel_lines.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/captions.h"
@@ -95,27 +96,32 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
                 ++counts.other;
                 continue;
             }
-            const StreamAddress stream = SplitStreamAddress(row.address);
-            out += "#EXTINF:-1";
-            if (!row.spare.empty()) out += Attribute("tvg-id", Blanked(row.spare));
-            out += Attribute("group-title", kCaptions[c]);
-            if (IsRadio(c)) out += " radio=\"true\"";
-            out += "," + Blanked(row.title) + "\n";
-            if (!stream.userAgent.empty())
-                out += "#EXTVLCOPT:http-user-agent=" + OptionValue(stream.userAgent) + "\n";
-            if (!stream.referrer.empty())
-                out += "#EXTVLCOPT:http-referrer=" + OptionValue(stream.referrer) + "\n";
-            if (!stream.fields.empty()) {
-                std::string json = "{";
-                for (const HeaderField& field : stream.fields) {
-                    if (json.size() > 1) json += ",";
-                    AppendJsonString(json, field.name);
-                    json += ":";
-                    AppendJsonString(json, field.value);
+            // Each line (source) is an entry of its own with the channel's title; an import merges
+            // them back into one channel.
+            for (const std::string_view line : SplitChannelLines(row.address)) {
+                const StreamAddress stream = SplitStreamAddress(line);
+                out += "#EXTINF:-1";
+                if (!row.spare.empty()) out += Attribute("tvg-id", Blanked(row.spare));
+                out += Attribute("group-title", kCaptions[c]);
+                if (IsRadio(c)) out += " radio=\"true\"";
+                out += "," + Blanked(row.title) + "\n";
+                if (!stream.userAgent.empty())
+                    out += "#EXTVLCOPT:http-user-agent=" + OptionValue(stream.userAgent) + "\n";
+                if (!stream.referrer.empty())
+                    out += "#EXTVLCOPT:http-referrer=" + OptionValue(stream.referrer) + "\n";
+                if (!stream.fields.empty()) {
+                    std::string json = "{";
+                    for (const HeaderField& field : stream.fields) {
+                        if (json.size() > 1) json += ",";
+                        AppendJsonString(json, field.name);
+                        json += ":";
+                        AppendJsonString(json, field.value);
+                    }
+                    out += "#EXTHTTP:" + json + "}\n";
                 }
-                out += "#EXTHTTP:" + json + "}\n";
+                out += UrlLine(stream.url) + "\n";
+                ++counts.lines;
             }
-            out += UrlLine(stream.url) + "\n";
             ++counts.channels;
         }
     }
@@ -176,6 +182,8 @@ int RunExportM3u(std::span<const std::string_view> args) {
         stderr,
         "export-m3u: %d channels; left out %d web pages (kind F) and %d rows without a title or kind M\n",
         counts.channels, counts.pages, counts.other);
+    if (counts.lines != counts.channels)
+        std::fprintf(stderr, "export-m3u: %d entries: one for each line of a channel\n", counts.lines);
     return 0;
 }
 

@@ -24,7 +24,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lumora-catalogue import-m3u [OPTIONS] PLAYLIST... (-o FILE | --install)\n"
-    "Writes a catalogue the player accepts from M3U/M3U8 playlists (files, or http/https addresses).\n"
+    "Writes a catalogue the player accepts from M3U/M3U8 playlists or TXT channel lists (\"name,address\"\n"
+    "lines), files or http/https addresses. Entries of a category whose titles differ only in blanks,\n"
+    "\"-\", width or a trailing tag (\"(1080p)\", \"[Not 24/7]\") become one channel, their addresses\n"
+    "its lines (sources), in playlist order.\n"
     "  -o, --output FILE      the catalogue to write (never one of the inputs)\n"
     "  --install              write it where the player looks first for the user's own list:\n"
     "                         $XDG_DATA_HOME/lumora/DEZUV.dll (~/.local/share/lumora/DEZUV.dll)\n"
@@ -38,7 +41,7 @@ constexpr const char* kUsage =
     "  --other N              category of every other channel (default 3; \"skip\" leaves them out)\n"
     "  --base CATALOGUE       the rows of this catalogue come first in each category\n"
     "  --strip-tags           drop trailing \"[...]\" and \"(1080p)\" markers from titles\n"
-    "  --unique-titles        leave out a channel whose title its category already has\n"
+    "  --unique-titles        do not merge: leave out a channel whose title its category already has\n"
     "  --max-per-category N   at most N channels in each category\n"
     "  --quiet                report only the summary, not each mended or left-out channel\n";
 
@@ -150,12 +153,13 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
                   const std::vector<std::pair<std::string, int>>& unprinted,
                   const std::vector<std::string>& encodings) {
     const ImportCounts& n = importer.counts();
-    std::printf("%s: wrote %zu rows: %d channels from %d playlist entries", Shown(output).c_str(), rows,
-                n.imported, n.entries);
+    std::printf("%s: wrote %zu rows: %d channels with %d lines from %d playlist entries",
+                Shown(output).c_str(), rows, n.imported, n.lines, n.entries);
     if (n.kept > 0) std::printf(", after %d rows of the base catalogue", n.kept);
-    std::printf("\n%8s  %8s  %s\n", "category", "channels", "caption");
+    std::printf("\n%8s  %8s  %8s  %s\n", "category", "channels", "lines", "caption");
     for (int c = 0; c < kShownCategories; ++c) {
-        std::printf("%8d  %8d  %s\n", c, importer.ChannelsIn(c), kCaptions[c].data());
+        std::printf("%8d  %8d  %8d  %s\n", c, importer.ChannelsIn(c), importer.LinesIn(c),
+                    kCaptions[c].data());
     }
     std::printf("mended: %d; left out: %d duplicates, %d unusable, %d by the mapping, %d for want of room\n",
                 n.mended, n.duplicates, n.unusable, n.skipped, n.full);
@@ -227,10 +231,11 @@ int RunImportM3u(std::span<const std::string_view> args) {
             ReadPlaylistText(*bytes, arguments.encoding, encoding, error, sink);
         bytes.reset();
         if (!playlist) return Fail(file + ": " + error);
-        if (playlist->binary || (!playlist->header && !playlist->info)) {
+        if (playlist->binary || (!playlist->header && !playlist->info && !playlist->txt)) {
             return Fail(file + ": not a playlist (" +
-                        (playlist->binary ? std::string("its bytes are not text")
-                                          : std::string("no #EXTM3U and no #EXTINF line")) +
+                        (playlist->binary
+                             ? std::string("its bytes are not text")
+                             : std::string("no #EXTM3U, no #EXTINF and no \"name,address\" line")) +
                         "); " + arguments.output + " is left as it is");
         }
         if (encoding != "UTF-8") encodings.push_back(file + ": read as " + encoding);

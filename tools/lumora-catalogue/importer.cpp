@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/stream_address.h"
@@ -208,17 +209,40 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                 ++counts_.unusable;
                 continue;
             }
-            if (const AddressVerdict verdict = CheckRowAddress(row.address, {});
-                row.kind == "M" && verdict != AddressVerdict::Playable) {
-                Note(source, trace.line[k],
-                     "left out: address not allowed: " + std::string(DescribeAddressVerdict(verdict)));
-                ++counts_.unusable;
-                continue;
+            std::vector<std::string> urls;
+            if (row.kind == "M") {
+                // Each line on its own: a bad one is left out, and the row only when none is left.
+                const std::vector<std::string_view> lines = SplitChannelLines(row.address);
+                std::vector<std::string> kept, lineNotes;
+                AddressVerdict first = AddressVerdict::Playable;
+                for (size_t n = 0; n < lines.size(); ++n) {
+                    const AddressVerdict verdict = CheckRowAddress(lines[n], {});
+                    if (verdict == AddressVerdict::Playable) {
+                        kept.emplace_back(lines[n]);
+                        continue;
+                    }
+                    if (first == AddressVerdict::Playable) first = verdict;
+                    lineNotes.push_back("left out channel line " + std::to_string(n + 1) + " of " +
+                                        std::to_string(lines.size()) + ": address not allowed: " +
+                                        std::string(DescribeAddressVerdict(verdict)));
+                }
+                if (kept.empty()) {
+                    Note(source, trace.line[k],
+                         "left out: address not allowed: " + std::string(DescribeAddressVerdict(first)));
+                    ++counts_.unusable;
+                    continue;
+                }
+                for (std::string& note : lineNotes) Note(source, trace.line[k], std::move(note));
+                row.address = JoinChannelLines(kept);
+                for (const std::string& line : kept) urls.push_back(SplitStreamAddress(line).url);
+            } else {
+                urls.push_back(SplitStreamAddress(row.address).url);
             }
-            const std::string url = SplitStreamAddress(row.address).url;
             const std::string where = source + ":" + std::to_string(trace.line[k]);
             if (!Place(c, std::move(row), source, trace.line[k])) continue;
-            if (!url.empty()) seenAddresses_[c].try_emplace(url, where);
+            for (const std::string& url : urls) {
+                if (!url.empty()) seenAddresses_[c].try_emplace(url, where);
+            }
             seenTitles_[c].insert(rows_[c].back().title);
             ++counts_.kept;
         }
@@ -308,7 +332,9 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         std::string title = entry.title;
         std::vector<std::string> titleChanges;
         if (title.empty()) title = FirstOf(entry, {"tvg-name"});
-        if (title.empty()) {
+        // A title made up from the address says nothing of which channel it is: never merged.
+        const bool madeUpTitle = title.empty();
+        if (madeUpTitle) {
             title = TitleFromUrl(stream.url);
             titleChanges.push_back("no title: took \"" + title + "\" from the address");
         }
@@ -345,12 +371,38 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             return;
         }
 
-        CatalogueRow row{std::to_string(category), spare.text, mendedTitle.text, JoinStreamAddress(stream),
-                         "M"};
+        std::string line = JoinStreamAddress(stream);
+        const bool merges = !settings_.uniqueTitles && !madeUpTitle;
+        const std::string key = merges ? ChannelKey(mendedTitle.text) : std::string();
+        if (auto known = channelOf_[category].find(key); merges && known != channelOf_[category].end()) {
+            // Another source of a channel seen before: one more line of its row, if the row has room.
+            CatalogueRow& row = rows_[category][known->second];
+            CatalogueRow longer = row;
+            longer.address += kChannelLineSeparator;
+            longer.address += line;
+            if (std::string fault = RowFault(longer, encoder_); !fault.empty()) {
+                Note(source, entry.addressLine,
+                     "left out: one more line would make the row of \"" + row.title + "\" unreadable (" +
+                         fault + ")");
+                ++counts_.full;
+                return;
+            }
+            row.address = std::move(longer.address);
+            seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
+            ++counts_.lines;
+            if (!url.changes.empty()) {
+                Note(source, entry.addressLine, "mended the address: " + Joined(url.changes));
+                ++counts_.mended;
+            }
+            return;
+        }
+        CatalogueRow row{std::to_string(category), spare.text, mendedTitle.text, std::move(line), "M"};
         if (!Place(category, std::move(row), source, entry.line)) return;
         seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
         seenTitles_[category].insert(mendedTitle.text);
+        if (merges) channelOf_[category].emplace(key, rows_[category].size() - 1);
         ++counts_.imported;
+        ++counts_.lines;
 
         if (!spare.changes.empty()) titleChanges.push_back("tvg-id: " + Joined(spare.changes));
         if (!titleChanges.empty()) Note(source, entry.line, "mended the title: " + Joined(titleChanges));
@@ -358,6 +410,14 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             Note(source, entry.addressLine, "mended the address: " + Joined(url.changes));
         if (!titleChanges.empty() || !url.changes.empty()) ++counts_.mended;
     }
+}
+
+int Importer::LinesIn(int category) const {
+    int lines = 0;
+    for (const CatalogueRow& row : rows_[category]) {
+        lines += row.kind == "M" ? static_cast<int>(CountChannelLines(row.address)) : 1;
+    }
+    return lines;
 }
 
 std::vector<CatalogueRow> Importer::Rows() const {

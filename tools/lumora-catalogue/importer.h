@@ -23,8 +23,10 @@ struct ImportSettings {
     int radioCategory = 10;  // 海外广播
     int otherCategory = 3;   // 国外电视; kLeaveOut leaves such channels out
     bool stripTitleTags = false;
-    bool uniqueTitles = false;  // per category: a title seen before leaves the channel out
-    int maxPerCategory = 0;     // 0: no limit but the catalogue's
+    // Per category: a title seen before leaves the channel out. Without it (the default), entries
+    // whose titles have one ChannelKey become one channel whose lines are their addresses.
+    bool uniqueTitles = false;
+    int maxPerCategory = 0;  // 0: no limit but the catalogue's
 };
 
 // One line of the import report: "source:line: message".
@@ -38,11 +40,12 @@ struct ImportCounts {
     int entries = 0;     // read from the playlists
     int kept = 0;        // rows taken from the base catalogue
     int imported = 0;    // channels from the playlists that made it in
+    int lines = 0;       // their lines (sources): one each, and one per entry merged into one of them
     int mended = 0;      // of them, with texts changed
     int duplicates = 0;  // left out: an address (or title, with uniqueTitles) seen before in its category
     int unusable = 0;    // left out: no usable title or address
     int skipped = 0;     // left out by the mapping
-    int full = 0;        // left out: no room in the catalogue or the category
+    int full = 0;        // left out: no room in the catalogue, the category or the channel's row
 };
 
 // An address relative to `base` (a folder or a URL) made whole: a path beside a
@@ -95,6 +98,8 @@ class Importer {
     const std::vector<ImportNote>& notes() const { return notes_; }
     const ImportCounts& counts() const { return counts_; }
     int ChannelsIn(int category) const { return static_cast<int>(rows_[category].size()); }
+    // The lines of the channels in `category`, rows of the base catalogue included.
+    int LinesIn(int category) const;
 
   private:
     // The category of `entry`, or kLeaveOut. The first that applies: the
@@ -115,6 +120,8 @@ class Importer {
     // Per category, URL -> where it was first seen: the same stream may stand in several categories.
     std::array<std::unordered_map<std::string, std::string>, kShownCategories> seenAddresses_;
     std::array<std::unordered_set<std::string>, kShownCategories> seenTitles_;
+    // Per category, ChannelKey of a channel from the playlists -> its index in rows_.
+    std::array<std::unordered_map<std::string, size_t>, kShownCategories> channelOf_;
     std::vector<ImportNote> notes_;
     std::unordered_map<std::string, int> notesOfKind_;
     std::vector<std::pair<std::string, int>> notKept_;

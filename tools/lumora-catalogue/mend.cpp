@@ -255,6 +255,54 @@ std::string StripTitleTags(std::string_view title) {
     return std::string(title);
 }
 
+namespace {
+
+// The text inside a trailing "(...)" that tells a picture's quality, not which channel it is.
+bool IsQualityTag(std::string_view tag) {
+    if (tag.size() >= 2 && tag.size() <= 5 && (tag.back() == 'p' || tag.back() == 'i') &&
+        tag.substr(0, tag.size() - 1).find_first_not_of("0123456789") == std::string_view::npos)
+        return true;
+    constexpr std::string_view kTags[] = {"hd",   "sd",   "fhd",  "uhd",  "4k",    "8k",
+                                          "高清", "超清", "标清", "蓝光", "超高清"};
+    if (std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags)) return true;
+    // Where a provincial source comes from: "金鹰卡通 (湖南)" is 金鹰卡通.
+    constexpr std::string_view kRegions[] = {
+        "北京", "天津", "上海", "重庆",   "河北", "山西", "辽宁", "吉林", "黑龙江", "江苏", "浙江", "安徽",
+        "福建", "江西", "山东", "河南",   "湖北", "湖南", "广东", "海南", "四川",   "贵州", "云南", "陕西",
+        "甘肃", "青海", "台湾", "内蒙古", "广西", "西藏", "宁夏", "新疆", "香港",   "澳门"};
+    return std::find(std::begin(kRegions), std::end(kRegions), tag) != std::end(kRegions);
+}
+
+}  // namespace
+
+std::string ChannelKey(std::string_view title) {
+    std::string folded;
+    for (size_t at = 0; at < title.size();) {
+        char32_t c = NextCodePoint(title, at);
+        if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;  // full-width ASCII
+        if (c == 0x3000) c = ' ';                     // ideographic space
+        if (c == 0x3010) c = '[';                     // 【
+        if (c == 0x3011) c = ']';                     // 】
+        if (c < 0x80) c = static_cast<char32_t>(std::tolower(static_cast<int>(c)));
+        AppendUtf8(folded, c);
+    }
+    std::string_view text = folded;
+    for (;;) {
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        const char close = text.empty() ? '\0' : text.back();
+        if (close != ']' && close != ')') break;
+        const size_t open = text.rfind(close == ']' ? '[' : '(');
+        if (open == std::string_view::npos || open == 0) break;
+        if (close == ')' && !IsQualityTag(text.substr(open + 1, text.size() - open - 2))) break;
+        text = text.substr(0, open);
+    }
+    std::string key;
+    for (char c : text) {
+        if (c != ' ' && c != '\t' && c != '-' && c != '_') key.push_back(c);
+    }
+    return key;
+}
+
 std::string TitleFromUrl(std::string_view url) {
     std::string_view rest = url;
     if (const size_t scheme = rest.find("://"); scheme != std::string_view::npos)

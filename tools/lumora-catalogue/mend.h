@@ -41,6 +41,15 @@ Mended MendUrl(std::string_view url, Cp936Encoder& encoder);
 // repeatedly.
 std::string StripTitleTags(std::string_view title);
 
+// What two titles of one channel have in common, for telling that entries of a
+// playlist are sources of the same channel: the title with full-width letters,
+// digits and signs as their ASCII forms, Latin letters in lower case, trailing
+// tags dropped (any "[...]", a "(...)" of picture quality: "(1080p)", "(576i)",
+// "(HD)", "(4K)", "(高清)", ..., and one naming a province: "(湖南)"), and
+// without blanks, "-" and "_", so
+// "CCTV-1", "CCTV1" and "ＣＣＴＶ 1 (1080p)" have one key and "CCTV-10" another.
+std::string ChannelKey(std::string_view title);
+
 // A title from an address that has none: its last path segment without its
 // extension, percent-decoded, or else its host.
 std::string TitleFromUrl(std::string_view url);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/stream_address.h"
@@ -34,13 +35,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kUsage =
     "usage: lumora-catalogue probe [--json] [--jobs N] [--timeout S] [--site DIR] [--prune -o NEW] FILE\n"
-    "Checks every channel of catalogue FILE: kind M by playing it without picture or sound\n"
-    "output until the first frame or sound, kind F by asking for the page.\n"
+    "Checks every channel of catalogue FILE: kind M by playing each of its lines (sources) without\n"
+    "picture or sound output until the first frame or sound, kind F by asking for the page. A channel\n"
+    "is alive when one of its lines is.\n"
     "  --json         the results as JSON on standard output\n"
     "  --jobs N       channels checked at the same time (default 4)\n"
     "  --timeout S    seconds each channel may take (default 10)\n"
     "  --site DIR     the folder that \"@SITE@\" stands for (default: site/ beside FILE)\n"
-    "  --prune -o NEW also write catalogue NEW without the dead rows; FILE is never touched\n"
+    "  --prune -o NEW also write catalogue NEW without the dead lines, and without a channel\n"
+    "                 none of whose lines is alive; FILE is never touched\n"
     "Exit status: 0 no channel is dead, 1 some are, 2 usage, 3 FILE unreadable or NEW not written.\n";
 
 struct Arguments {
@@ -56,10 +59,19 @@ struct Task {
     ProbeOutcome outcome;
 };
 
-struct Channel {
-    int row = 0, line = 0, category = 0;
+// One line (source) of a channel: a kind "M" row has one per address of its field, kind "F" one.
+struct LineProbe {
+    std::string address;   // as the row writes it
     int task = -1;         // -1: not probed; `outcome` says why
     ProbeOutcome outcome;  // filled from the task after the run
+};
+
+struct Channel {
+    int row = 0, line = 0, category = 0;
+    std::vector<LineProbe> lines;  // empty when the row is not probed at all (`outcome` says why)
+    bool probed = false;           // `outcome` is that of a line that was probed
+    // Alive when a line is (the first that is); else dead when a line is (the first); else skipped.
+    ProbeOutcome outcome;
 };
 
 std::string Seconds(double seconds) {
@@ -187,29 +199,42 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
             // An empty category's placeholder (no title, address or kind) is no channel.
             if (row.title.empty() && row.address.empty() && row.kind.empty()) continue;
-            Channel channel{k, trace.line[k], c, -1, {}};
-            std::string target = row.address;
+            Channel channel{k, trace.line[k], c, {}, false, {}};
             if (row.title.empty()) {
                 channel.outcome = {Verdict::Skipped, "hidden: the title is empty", {}, 0};
-            } else if (row.kind != "M" && row.kind != "F") {
+                channels.push_back(std::move(channel));
+                continue;
+            }
+            if (row.kind != "M" && row.kind != "F") {
                 channel.outcome = {
                     Verdict::Skipped, "kind \"" + row.kind + "\": a click does nothing", {}, 0};
-            } else if (row.address.empty()) {
-                channel.outcome = {Verdict::Dead, "the address is empty", {}, 0};
-            } else if (target.starts_with(kSiteToken) && siteBase.empty()) {
-                channel.outcome = {Verdict::Skipped, "no site folder for @SITE@ (see --site)", {}, 0};
-            } else if (const AddressVerdict verdict = CheckRowAddress(target, siteBase);
-                       row.kind == "M" && verdict != AddressVerdict::Playable) {
-                // Never handed to libmpv: the player refuses it too.
-                channel.outcome = {Verdict::Dead,
-                                   "address not allowed: " + std::string(DescribeAddressVerdict(verdict)),
-                                   {},
-                                   0};
-            } else {
-                if (target.starts_with(kSiteToken)) target.replace(0, kSiteToken.size(), siteBase);
-                auto [entry, added] = known.try_emplace({row.kind, target}, static_cast<int>(tasks.size()));
-                if (added) tasks.push_back({row.kind, target, row.title + "  " + target, {}});
-                channel.task = entry->second;
+                channels.push_back(std::move(channel));
+                continue;
+            }
+            std::vector<std::string_view> lines{row.address};
+            if (row.kind == "M") lines = SplitChannelLines(row.address);
+            for (const std::string_view line : lines) {
+                LineProbe probe{std::string(line), -1, {}};
+                std::string target = probe.address;
+                if (target.empty()) {
+                    probe.outcome = {Verdict::Dead, "the address is empty", {}, 0};
+                } else if (target.starts_with(kSiteToken) && siteBase.empty()) {
+                    probe.outcome = {Verdict::Skipped, "no site folder for @SITE@ (see --site)", {}, 0};
+                } else if (const AddressVerdict verdict = CheckRowAddress(target, siteBase);
+                           row.kind == "M" && verdict != AddressVerdict::Playable) {
+                    // Never handed to libmpv: the player refuses it too.
+                    probe.outcome = {Verdict::Dead,
+                                     "address not allowed: " + std::string(DescribeAddressVerdict(verdict)),
+                                     {},
+                                     0};
+                } else {
+                    if (target.starts_with(kSiteToken)) target.replace(0, kSiteToken.size(), siteBase);
+                    auto [entry, added] =
+                        known.try_emplace({row.kind, target}, static_cast<int>(tasks.size()));
+                    if (added) tasks.push_back({row.kind, target, row.title + "  " + target, {}});
+                    probe.task = entry->second;
+                }
+                channel.lines.push_back(std::move(probe));
             }
             channels.push_back(std::move(channel));
         }
@@ -217,8 +242,26 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
     return channels;
 }
 
+// The lines' outcomes from their tasks, and the channel's from its lines.
+void Conclude(Channel& channel, const std::vector<Task>& tasks) {
+    if (channel.lines.empty()) return;
+    for (LineProbe& line : channel.lines) {
+        if (line.task >= 0) line.outcome = tasks[static_cast<size_t>(line.task)].outcome;
+    }
+    for (const Verdict verdict : {Verdict::Alive, Verdict::Dead, Verdict::Skipped}) {
+        const auto first =
+            std::find_if(channel.lines.begin(), channel.lines.end(),
+                         [&](const LineProbe& line) { return line.outcome.verdict == verdict; });
+        if (first == channel.lines.end()) continue;
+        channel.outcome = first->outcome;
+        channel.probed = first->task >= 0;
+        return;
+    }
+}
+
 struct CategorySummary {
     int channels = 0, alive = 0, dead = 0, skipped = 0;
+    int lines = 0, linesAlive = 0;
     std::vector<double> aliveSeconds;
     std::map<std::string, int> reasons;
 
@@ -243,6 +286,9 @@ std::vector<CategorySummary> Summarise(const std::vector<Channel>& channels) {
     for (const Channel& channel : channels) {
         CategorySummary& s = summary[static_cast<size_t>(channel.category)];
         ++s.channels;
+        s.lines += static_cast<int>(channel.lines.size());
+        for (const LineProbe& line : channel.lines)
+            s.linesAlive += line.outcome.verdict == Verdict::Alive ? 1 : 0;
         switch (channel.outcome.verdict) {
             case Verdict::Alive:
                 ++s.alive;
@@ -262,21 +308,37 @@ std::vector<CategorySummary> Summarise(const std::vector<Channel>& channels) {
 
 void PrintHuman(const Arguments& arguments, const Catalogue& catalogue, const std::vector<Channel>& channels,
                 const std::vector<CategorySummary>& summary, double seconds) {
-    int alive = 0, dead = 0, skipped = 0;
-    for (const CategorySummary& s : summary) alive += s.alive, dead += s.dead, skipped += s.skipped;
-    std::printf("%s: %zu channels, %d alive, %d dead, %d skipped; %s s with %d jobs, timeout %s s\n",
-                Shown(arguments.file).c_str(), channels.size(), alive, dead, skipped,
-                Seconds(seconds).c_str(), arguments.jobs, Shortest(arguments.timeout).c_str());
+    int alive = 0, dead = 0, skipped = 0, lines = 0, linesAlive = 0;
+    for (const CategorySummary& s : summary) {
+        alive += s.alive, dead += s.dead, skipped += s.skipped;
+        lines += s.lines, linesAlive += s.linesAlive;
+    }
+    std::printf(
+        "%s: %zu channels, %d alive, %d dead, %d skipped; %d lines, %d alive; %s s with %d jobs, "
+        "timeout %s s\n",
+        Shown(arguments.file).c_str(), channels.size(), alive, dead, skipped, lines, linesAlive,
+        Seconds(seconds).c_str(), arguments.jobs, Shortest(arguments.timeout).c_str());
     for (const Channel& channel : channels) {
-        if (channel.outcome.verdict == Verdict::Alive) continue;
         const CatalogueRow& row = catalogue.ChannelCatalogue[channel.row];
+        // A channel of several lines: each line that is not alive, whether the channel is or not.
+        for (size_t n = 0; channel.lines.size() > 1 && n < channel.lines.size(); ++n) {
+            const LineProbe& line = channel.lines[n];
+            if (line.outcome.verdict == Verdict::Alive) continue;
+            std::printf("line %d (row %d, category %d): channel line %zu of %zu %s: %s  %s  %s\n",
+                        channel.line, channel.row, channel.category, n + 1, channel.lines.size(),
+                        VerdictName(line.outcome.verdict).data(), Shown(line.outcome.reason).c_str(),
+                        Shown(row.title).c_str(), Shown(line.address).c_str());
+        }
+        if (channel.outcome.verdict == Verdict::Alive) continue;
         std::printf("line %d (row %d, category %d): %s: %s  %s  %s\n", channel.line, channel.row,
                     channel.category, VerdictName(channel.outcome.verdict).data(),
                     Shown(channel.outcome.reason).c_str(), Shown(row.title).c_str(),
-                    Shown(row.address).c_str());
+                    channel.lines.size() > 1
+                        ? ("(no line of " + std::to_string(channel.lines.size()) + " alive)").c_str()
+                        : Shown(row.address).c_str());
     }
-    std::printf("%8s  %8s  %5s  %4s  %7s  %8s  %s\n", "category", "channels", "alive", "dead", "skipped",
-                "median s", "caption: dead because");
+    std::printf("%8s  %8s  %5s  %4s  %7s  %8s  %5s  %11s  %s\n", "category", "channels", "alive", "dead",
+                "skipped", "median s", "lines", "lines alive", "caption: dead because");
     for (int c = 0; c < kShownCategories; ++c) {
         const CategorySummary& s = summary[static_cast<size_t>(c)];
         std::string reasons;
@@ -284,8 +346,9 @@ void PrintHuman(const Arguments& arguments, const Catalogue& catalogue, const st
             reasons += (reasons.empty() ? ": " : ", ") + reason + " x" + std::to_string(count);
         }
         const std::string median = s.Median();
-        std::printf("%8d  %8d  %5d  %4d  %7d  %8s  %s%s\n", c, s.channels, s.alive, s.dead, s.skipped,
-                    median.empty() ? "-" : median.c_str(), kCaptions[c].data(), Shown(reasons).c_str());
+        std::printf("%8d  %8d  %5d  %4d  %7d  %8s  %5d  %11d  %s%s\n", c, s.channels, s.alive, s.dead,
+                    s.skipped, median.empty() ? "-" : median.c_str(), s.lines, s.linesAlive,
+                    kCaptions[c].data(), Shown(reasons).c_str());
     }
 }
 
@@ -321,9 +384,26 @@ std::string Json(const Arguments& arguments, const Catalogue& catalogue, const s
         } else {
             AppendJsonString(out, channel.outcome.detail);
         }
-        out +=
-            ", \"seconds\": " + (channel.task >= 0 ? Seconds(channel.outcome.seconds) : std::string("null")) +
-            "}";
+        out += ", \"seconds\": " + (channel.probed ? Seconds(channel.outcome.seconds) : std::string("null"));
+        // Each line on its own, in the order the player tries them.
+        out += ", \"lines\": [";
+        for (size_t n = 0; n < channel.lines.size(); ++n) {
+            const LineProbe& line = channel.lines[n];
+            out += n > 0 ? ", {\"address\": " : "{\"address\": ";
+            AppendJsonString(out, line.address);
+            out += ", \"verdict\": ";
+            AppendJsonString(out, VerdictName(line.outcome.verdict));
+            out += ", \"reason\": ";
+            if (line.outcome.reason.empty()) {
+                out += "null";
+            } else {
+                AppendJsonString(out, line.outcome.reason);
+            }
+            out +=
+                ", \"seconds\": " + (line.task >= 0 ? Seconds(line.outcome.seconds) : std::string("null")) +
+                "}";
+        }
+        out += "]}";
     }
     out += channels.empty() ? "],\n  \"categories\": [" : "\n  ],\n  \"categories\": [";
     for (int c = 0; c < kShownCategories; ++c) {
@@ -336,6 +416,8 @@ std::string Json(const Arguments& arguments, const Catalogue& catalogue, const s
                ", \"medianSeconds\": ";
         const std::string median = s.Median();
         out += median.empty() ? "null" : median;
+        out +=
+            ", \"lines\": " + std::to_string(s.lines) + ", \"linesAlive\": " + std::to_string(s.linesAlive);
         out += ", \"deadBecause\": {";
         bool first = true;
         for (const auto& [reason, count] : s.Reasons()) {
@@ -350,11 +432,11 @@ std::string Json(const Arguments& arguments, const Catalogue& catalogue, const s
     return out;
 }
 
-// The rows of `catalogue` without the dead ones. A category keeps its first
-// row when all of its rows are dead: without a row, the categories after it
-// would not be found.
+// The rows of `catalogue` without the dead ones, and the others without their dead lines. A
+// channel is dead when none of its lines is alive and one is dead; a category keeps its first
+// row when all of its rows are dead: without a row, the categories after it would not be found.
 std::vector<CatalogueRow> Pruned(const Catalogue& catalogue, const std::vector<Channel>& channels,
-                                 int& removed, std::vector<int>& keptDead) {
+                                 int& removed, int& linesRemoved, std::vector<int>& keptDead) {
     std::vector<bool> drop(static_cast<size_t>(catalogue.filledRows), false);
     std::vector<int> firstRow(kShownCategories, -1);
     std::vector<bool> anyLeft(kShownCategories, false);
@@ -372,6 +454,21 @@ std::vector<CatalogueRow> Pruned(const Catalogue& catalogue, const std::vector<C
             keptDead.push_back(first);
         }
     }
+    // A kept channel of several lines keeps those that are not dead, in their order.
+    std::map<int, std::string> addresses;
+    linesRemoved = 0;
+    for (const Channel& channel : channels) {
+        if (channel.lines.size() < 2 || drop[static_cast<size_t>(channel.row)] ||
+            channel.outcome.verdict == Verdict::Dead)
+            continue;
+        std::vector<std::string> kept;
+        for (const LineProbe& line : channel.lines) {
+            if (line.outcome.verdict != Verdict::Dead) kept.push_back(line.address);
+        }
+        if (kept.size() == channel.lines.size()) continue;
+        linesRemoved += static_cast<int>(channel.lines.size() - kept.size());
+        addresses[channel.row] = JoinChannelLines(kept);
+    }
     std::vector<CatalogueRow> rows;
     removed = 0;
     for (int k = 0; k < catalogue.filledRows; ++k) {
@@ -379,6 +476,8 @@ std::vector<CatalogueRow> Pruned(const Catalogue& catalogue, const std::vector<C
             ++removed;
         } else {
             rows.push_back(catalogue.ChannelCatalogue[k]);
+            if (auto pruned = addresses.find(k); pruned != addresses.end())
+                rows.back().address = pruned->second;
         }
     }
     return rows;
@@ -386,9 +485,9 @@ std::vector<CatalogueRow> Pruned(const Catalogue& catalogue, const std::vector<C
 
 int WritePruned(const Arguments& arguments, const Catalogue& catalogue, const RowTrace& trace,
                 const std::vector<Channel>& channels) {
-    int removed = 0;
+    int removed = 0, linesRemoved = 0;
     std::vector<int> keptDead;
-    const std::vector<CatalogueRow> rows = Pruned(catalogue, channels, removed, keptDead);
+    const std::vector<CatalogueRow> rows = Pruned(catalogue, channels, removed, linesRemoved, keptDead);
     Cp936Encoder encoder;
     std::string bytes;
     if (std::string error = EncodeCatalogue(rows, bytes, encoder); !error.empty()) {
@@ -406,8 +505,9 @@ int WritePruned(const Arguments& arguments, const Catalogue& catalogue, const Ro
         std::fprintf(stderr, "lumora-catalogue probe: %s\n", Shown(error).c_str());
         return kExitProbeFailed;
     }
-    std::fprintf(stderr, "probe: wrote %s: %zu rows, %d dead rows left out\n",
-                 Shown(arguments.output).c_str(), rows.size(), removed);
+    std::fprintf(stderr,
+                 "probe: wrote %s: %zu rows, %d dead rows left out, and %d dead lines of the others\n",
+                 Shown(arguments.output).c_str(), rows.size(), removed, linesRemoved);
     for (int row : keptDead) {
         std::fprintf(stderr,
                      "probe: kept dead row %d (line %d): every channel of category %s is dead, and "
@@ -466,9 +566,7 @@ int RunProbe(std::span<const std::string_view> args) {
     const Clock::time_point start = Clock::now();
     RunTasks(tasks, arguments.jobs, arguments.timeout, streamProbe);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    for (Channel& channel : channels) {
-        if (channel.task >= 0) channel.outcome = tasks[static_cast<size_t>(channel.task)].outcome;
-    }
+    for (Channel& channel : channels) Conclude(channel, tasks);
 
     const std::vector<CategorySummary> summary = Summarise(channels);
     if (arguments.json) {
