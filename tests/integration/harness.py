@@ -62,6 +62,19 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def make_long_clip(folder, seconds, size):
+    """Writes an H.264/AAC clip that outlasts a test into folder and returns its file URL:
+    catalogue rows may be file addresses, and a local file never drops."""
+    clip = Path(folder) / "long.mp4"
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                    "-f", "lavfi", "-i", f"testsrc2=size={size}:rate=25:duration={seconds}",
+                    "-f", "lavfi", "-i", f"sine=frequency=440:duration={seconds}",
+                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "50",
+                    "-c:a", "aac", "-b:a", "64k", "-shortest", str(clip)],
+                   check=True, timeout=120)
+    return clip.as_uri()
+
+
 def run_tool(*args, timeout=10, check=False):
     """Runs an X tool; returns its stdout ('' when it failed and check is False)."""
     done = subprocess.run(args, capture_output=True, text=True, timeout=timeout)

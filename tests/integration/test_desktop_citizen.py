@@ -163,15 +163,7 @@ class DesktopCitizenTest(unittest.TestCase):
     def setUpClass(cls):
         harness.require_environment()
         cls.folder = tempfile.TemporaryDirectory(prefix="lumora-citizen-")
-        # A video that outlasts a test, as a local file.
-        clip = Path(cls.folder.name) / "long.mp4"
-        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                        "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=120",
-                        "-f", "lavfi", "-i", "sine=frequency=440:duration=120",
-                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "50",
-                        "-c:a", "aac", "-b:a", "64k", "-shortest", str(clip)],
-                       check=True, timeout=120)
-        cls.long_clip_url = clip.as_uri()
+        cls.long_clip_url = harness.make_long_clip(cls.folder.name, seconds=120, size="320x180")
 
     @classmethod
     def tearDownClass(cls):

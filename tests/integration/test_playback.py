@@ -9,7 +9,6 @@ The player reports what it does on standard error when LUMORA_PLAYER_TRACE=1
 
 import os
 import re
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -233,15 +232,7 @@ class PlaybackTest(unittest.TestCase):
     def setUpClass(cls):
         harness.require_environment()
         cls.folder = tempfile.TemporaryDirectory(prefix="lumora-playback-")
-        # A clip long enough to outlast a test, as a local file: catalogue rows may be file addresses.
-        clip = Path(cls.folder.name) / "long.mp4"
-        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                        "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=90",
-                        "-f", "lavfi", "-i", "sine=frequency=440:duration=90",
-                        "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-g", "50",
-                        "-c:a", "aac", "-b:a", "64k", "-shortest", str(clip)],
-                       check=True, timeout=120)
-        cls.long_clip_url = clip.as_uri()
+        cls.long_clip_url = harness.make_long_clip(cls.folder.name, seconds=90, size="640x360")
 
     @classmethod
     def tearDownClass(cls):
