@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "catalogue/playable_address.h"
+#include "platform/qt/mpv_core.h"
 #include "platform/qt/mpv_facts.h"
 #include "session/player_status.h"
 #include "tools/lumora-catalogue/probe.h"
@@ -18,10 +18,6 @@ namespace lumora::tool {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The system's trusted authorities in one file (Debian's ca-certificates). Where it is missing, the
-// TLS library's own default store applies.
-constexpr const char* kCertificateBundle = "/etc/ssl/certs/ca-certificates.crt";
 
 struct Core {
     mpv_handle* handle = mpv_create();
@@ -101,11 +97,8 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
     }
     // Certificates are verified, as the player does: a probe sends the list's header fields too.
     // Without verification there is no probe, never a silent unverified one.
-    if (mpv_set_option_string(core.handle, "tls-verify", "yes") < 0) {
+    if (platform::qt::RequireVerifiedTls(core.handle) < 0) {
         return {Verdict::Dead, "libmpv: cannot verify certificates", {}, SecondsSince(start)};
-    }
-    if (std::error_code error; std::filesystem::is_regular_file(kCertificateBundle, error)) {
-        mpv_set_option_string(core.handle, "tls-ca-file", kCertificateBundle);
     }
     // The other header fields as a list node: a value may hold a comma, which the
     // option's text form would take for the end of an item.
