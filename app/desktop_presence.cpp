@@ -45,6 +45,7 @@ void UpdateDesktopPresence(Program& p) {
 
 void InstallDesktopPresence(Program& p) {
     Player(p).StateChanged = [&p] { UpdateDesktopPresence(p); };
+    p.bossKey.shownOrHidden = [&p] { UpdateDesktopPresence(p); };
     platform::DesktopRequests requests;
     requests.next = [&p] { Zap(p, 1); };
     requests.previous = [&p] { Zap(p, -1); };
@@ -73,6 +74,7 @@ void InstallDesktopPresence(Program& p) {
 
 void RemoveDesktopPresence(Program& p) {
     Player(p).StateChanged = nullptr;
+    p.bossKey.shownOrHidden = nullptr;
     p.backend.SetDesktopPresence({});
     p.backend.SetDesktopRequests({});
 }

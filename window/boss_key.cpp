@@ -5,7 +5,6 @@
 // hands the message on, the hot key included.
 #include "window/boss_key.h"
 
-#include "app/desktop_presence.h"
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/user32.h"
@@ -35,7 +34,7 @@ void HideWindowAndMute(Program& p) {
     // A page in the frame (music, a game) runs on behind the hidden window, but silent.
     p.bossKey.pageWasMuted = m.IE->AudioMuted();
     m.IE->SetAudioMuted(true);
-    UpdateDesktopPresence(p);
+    if (p.bossKey.shownOrHidden) p.bossKey.shownOrHidden();
 }
 
 void ShowWindowAndUnmute(Program& p) {
@@ -43,7 +42,7 @@ void ShowWindowAndUnmute(Program& p) {
     m.form.Show();
     m.MediaPlayer->SetVolume(p.bossKey.savedVolume);
     if (!p.bossKey.pageWasMuted) m.IE->SetAudioMuted(false);
-    UpdateDesktopPresence(p);
+    if (p.bossKey.shownOrHidden) p.bossKey.shownOrHidden();
 }
 
 // A second start of the program brings this copy's window forward. Hidden by the key, it comes

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/form.h"
 
@@ -16,6 +17,8 @@ struct BossKey {
     platform::WindowProc previousWindowProc;
     std::int16_t savedVolume = 0;
     bool pageWasMuted = false;  // the page's own mute when the key hid the window
+    // Told after the key hid or showed the window, so what the desktop sees of us follows.
+    std::function<void()> shownOrHidden;
 };
 
 // Load: first half keeps the window procedure and installs ours; second half registers the key.
