@@ -45,7 +45,7 @@ bool IsUnder(const std::filesystem::path& path, std::string_view folder) {
 bool IsRegularLocalFile(std::string_view rest) {
     if (rest.empty() || rest.front() != '/') return false;
     const std::string decoded = PercentDecode(rest);
-    if (HasControlByte(decoded) || decoded.find('\0') != std::string::npos) return false;
+    if (HasControlByte(decoded)) return false;  // a NUL byte included: it would cut the path short
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(decoded, error);
     if (error) return false;
