@@ -33,6 +33,8 @@ std::unique_ptr<MenuItem> BuildMediaMenu() {
     menu->Add("mpFullSize", "全屏/恢复视窗");
     menu->Add("mpSwitch", "切换到悬浮窗口");
     menu->Add("mpMini", "切换到迷你摸式");
+    // Shown only for a channel with more than one line.
+    menu->Add("mpLine", "切换线路").SetVisible(false);
     return menu;
 }
 
@@ -95,6 +97,7 @@ void WireCommands(Program& p, MenuOwner& owner) {
     on("mpPause", [&p] { StopCommand(p); });
     on("mpPLAY", [&p] { PlayCommand(p); });
     on("mpFullSize", [&p] { ToggleFullScreen(p); });
+    on("mpLine", [&p] { NextLineCommand(p); });
     on("iconFullScreen", [&p] { ToggleFullScreen(p); });
     on("mpSwitch", [&p] { MpSwitchClick(p); });
     on("mpMini", [&p] { EnterMiniMode(p, MiniVariant::PlayerMenu); });

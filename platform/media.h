@@ -43,6 +43,13 @@ class MediaPlayer : public Control {
     virtual void Stop() = 0;
     virtual void Play() = 0;
 
+    // A channel's address may hold several lines (sources), joined by "^": the player starts at
+    // the first and moves on by itself when one fails. NextLine moves on by hand, after the last
+    // to the first; false for a channel with one line. StayOnLine keeps the player from moving
+    // on by itself until the user asks again.
+    virtual bool NextLine() = 0;
+    virtual void StayOnLine() = 0;
+
     virtual PlayerActivity Activity() const = 0;
     // The stream that plays has a picture (a radio channel has none).
     virtual bool HasVideo() const = 0;

@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/program.h"
 #include "catalogue/channel_lines.h"
+#include "menus/menus.h"
 #include "window/frm_main.h"
 #include "window/keyboard.h"
 
@@ -17,6 +19,18 @@ namespace lumora {
 namespace {
 
 constexpr std::int32_t kLastRow = kCatalogueRows - 1;
+
+// Any line of a channel may name a file of the program's own site.
+std::string ResolveSiteLines(const Program& p, std::string_view field) {
+    std::string out;
+    bool first = true;
+    for (const std::string_view line : SplitChannelLines(field)) {
+        if (!first) out += kChannelLineSeparator;
+        first = false;
+        out += ResolveSiteAddress(p, line);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -37,7 +51,7 @@ void OpenRow(Program& p, int row, int category) {
     p.main().lblMove->SetCaption("Lumora  " + entry.title);
     ChannelOpened(p);
     if (entry.kind == "M") {
-        PlayStream(p, std::string(FirstChannelLine(entry.address)));
+        PlayStream(p, entry.address);
     } else if (entry.kind == "F") {
         ShowWebPage(p, entry.address);
     }
@@ -45,7 +59,7 @@ void OpenRow(Program& p, int row, int category) {
 
 void PlayStream(Program& p, const std::string& address) {
     FrmMain& m = p.main();
-    const std::string resolved = ResolveSiteAddress(p, address);
+    const std::string resolved = ResolveSiteLines(p, address);
     m.IE->Navigate("");
     m.IE->SetVisible(false);
     m.lblFull->SetEnabled(true);
@@ -83,8 +97,19 @@ void PlayCommand(Program& p) {
     p.main().MediaPlayer->Play();
 }
 
+void NextLineCommand(Program& p) {
+    if (p.main().MediaPlayer->NextLine()) ChannelOpened(p);
+}
+
+bool HasOtherLines(Program& p) {
+    const platform::MediaPlayer& player = *p.main().MediaPlayer;
+    return player.Visible() && CountChannelLines(player.URL()) > 1;
+}
+
 void PlayerMouseEvent(Program& p, std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
-    if (button == platform::kRightButton) PopupMenu(p, "mpMedia");
+    if (button != platform::kRightButton) return;
+    MenuItemNamed(p, "mpLine").SetVisible(HasOtherLines(p));
+    PopupMenu(p, "mpMedia");
 }
 
 void WirePlayback(Program& p) {

@@ -17,7 +17,13 @@ void LblFullClick(Program& program);
 void ToggleFullScreen(Program& program);
 void StopCommand(Program& program);  // mpPause
 void PlayCommand(Program& program);  // mpPLAY
-void PlayerMouseEvent(Program& program, std::int16_t button, std::int16_t shift, std::int32_t x, std::int32_t y);
+// The channel that plays moves to its next line (source), after the last to the first; nothing
+// for a channel with one line (mpLine, and the L key).
+void NextLineCommand(Program& program);
+// The player is in front with a channel of more than one line.
+bool HasOtherLines(Program& program);
+void PlayerMouseEvent(Program& program, std::int16_t button, std::int16_t shift, std::int32_t x,
+                      std::int32_t y);
 
 // Connects the channel labels' clicks, lblFull and the player's mouse event.
 void WirePlayback(Program& program);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "catalogue/channel_lines.h"
 #include "catalogue/playable_address.h"
 
 namespace lumora {
@@ -10,16 +11,53 @@ namespace lumora {
 // --- what the user asks --------------------------------------------------------------------------
 
 void PlaybackSession::Open(const std::string& address) {
-    address_ = address;
+    lines_.clear();
+    line_ = 0;
     if (address.empty()) {
+        address_.clear();
         EndPlayback(PlayerStatus::Stopped);
         return;
     }
-    Load(/*retry=*/false);
+    for (const std::string_view line : SplitChannelLines(address)) lines_.emplace_back(line);
+    linesTried_ = 0;
+    PlayLine(0);
 }
 
 void PlaybackSession::Play() {
-    if (!address_.empty()) Load(/*retry=*/false);
+    if (lines_.empty()) return;
+    linesTried_ = 0;
+    PlayLine(line_);
+}
+
+bool PlaybackSession::NextLine() {
+    if (lines_.size() < 2) return false;
+    linesTried_ = 0;
+    leftLineWords_.clear();
+    PlayLine((line_ + 1) % lines_.size());
+    host_.Note("line " + std::to_string(line_ + 1) + " by hand");
+    return true;
+}
+
+void PlaybackSession::StayOnLine() {
+    linesTried_ = lines_.size();
+}
+
+// --- the lines of a channel ----------------------------------------------------------------------
+
+void PlaybackSession::PlayLine(std::size_t line) {
+    line_ = line;
+    address_ = lines_[line];
+    ++linesTried_;
+    Load(/*retry=*/false);
+}
+
+bool PlaybackSession::MovedToNextLine(PlayerStatus failure, const std::string& errorWords) {
+    if (linesTried_ >= lines_.size()) return false;
+    leftLineWords_ = StatusText(failure, 0, errorWords);
+    const std::size_t next = (line_ + 1) % lines_.size();
+    host_.Note("line " + std::to_string(next + 1) + " after " + leftLineWords_);
+    PlayLine(next);
+    return true;
 }
 
 void PlaybackSession::Stop() {
@@ -53,7 +91,7 @@ void PlaybackSession::Load(bool retry) {
     const StreamAddress stream = SplitStreamAddress(address_);
     if (!IsPlayableAddress(stream.url)) {
         host_.Note("refused " + stream.url);
-        EndPlayback(PlayerStatus::UnsupportedAddress);
+        if (!MovedToNextLine(PlayerStatus::UnsupportedAddress)) EndPlayback(PlayerStatus::UnsupportedAddress);
         return;
     }
     host_.LoadStream(load_, stream);
@@ -82,6 +120,7 @@ void PlaybackSession::EndPlayback(PlayerStatus why, const std::string& errorWord
     host_.StopTimer(SessionTimer::Watchdog);
     host_.StopTimer(SessionTimer::Retry);
     reconnect_.Reset();
+    leftLineWords_.clear();
     host_.StopStream();
     Show(why, 0, errorWords);
 }
@@ -98,7 +137,7 @@ bool PlaybackSession::WillReconnect() const {
 void PlaybackSession::OnNothingArrives() {
     if (WillReconnect())
         Dropped(PlayerStatus::TimedOut, {});
-    else
+    else if (!MovedToNextLine(PlayerStatus::TimedOut))
         EndPlayback(PlayerStatus::TimedOut);
 }
 
@@ -110,7 +149,9 @@ void PlaybackSession::OnEntryEnded(PlayerStatus failure, const std::string& erro
         Dropped(failure == PlayerStatus::Stopped ? PlayerStatus::CannotConnect : failure, errorWords);
         return;
     }
+    if (IsFailure(failure) && MovedToNextLine(failure, errorWords)) return;
     host_.StopTimer(SessionTimer::Watchdog);
+    leftLineWords_.clear();
     Show(failure, 0, errorWords);
 }
 
@@ -119,7 +160,7 @@ void PlaybackSession::Dropped(PlayerStatus failure, const std::string& errorWord
     const auto wait = reconnect_.Next(host_.NowMs());
     if (!wait) {
         host_.Note("reconnect gave up");
-        EndPlayback(failure, errorWords);
+        if (!MovedToNextLine(failure, errorWords)) EndPlayback(failure, errorWords);
         return;
     }
     // Forget the dead entry and wait before the next try.
@@ -134,6 +175,7 @@ void PlaybackSession::Dropped(PlayerStatus failure, const std::string& errorWord
 void PlaybackSession::OnPlaying() {
     host_.StopTimer(SessionTimer::Watchdog);
     playedChannel_ = true;
+    leftLineWords_.clear();
     if (reconnect_.Active()) {
         host_.Note("reconnected after " + std::to_string(reconnect_.TriesMade()) + " tries");
         reconnect_.Reset();
@@ -274,11 +316,19 @@ void PlaybackSession::Show(PlayerStatus status, int percent, const std::string& 
         status == PlayerStatus::Reconnecting || IsFailure(status))
         host_.BlankPicture();
     std::string text = StatusText(status, percent, errorWords);
+    // Which line plays, for a channel with several; the failure that ends the last is said as
+    // for a channel with one.
+    const bool movingOn = !leftLineWords_.empty() && status == PlayerStatus::Connecting;
+    if (lines_.size() > 1 && WantsToPlay(status)) {
+        const std::string which = "线路 " + std::to_string(line_ + 1) + "/" + std::to_string(lines_.size());
+        text = movingOn ? leftLineWords_ + "，正在尝试" + which : text + "（" + which + "）";
+    }
     if (status == status_ && text == statusText_) return;
     status_ = status;
     statusText_ = std::move(text);
-    // Without the bar there is no status line: failures and reconnecting go over the picture.
-    if (uiMode_ != "full" && ShowsOverPicture(status)) {
+    // Without the bar there is no status line: failures, reconnecting and the move to another
+    // line go over the picture.
+    if (uiMode_ != "full" && (ShowsOverPicture(status) || movingOn)) {
         overPicture_ = statusText_;
         host_.DrawOverPicture(overPicture_);
         host_.StartTimer(SessionTimer::OverPicture, kOverPictureMs);

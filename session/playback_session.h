@@ -11,10 +11,12 @@
 // made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/stream_address.h"
 #include "session/player_status.h"
@@ -89,12 +91,20 @@ class PlaybackSession {
     PlaybackSession& operator=(const PlaybackSession&) = delete;
 
     // --- what the user asks ---
-    // Plays the address (with its "|Name=Value" header suffix) from its start; the empty
-    // address ends playback.
+    // Plays the channel's address field from its first line (each line an address with its
+    // "|Name=Value" header suffix, lines joined by "^"); the empty field ends playback. A line
+    // that fails to start, or a live stream whose reconnect tries give up, moves on to the next
+    // line by itself; once every line has failed, the failure stays.
     void Open(const std::string& address);
-    // Plays the current address again, if there is one.
+    // Plays the current line again from its start, if there is one.
     void Play();
     void Stop();
+    // Moves to the next line, after the last to the first, and plays it. False, doing nothing,
+    // for a channel with one line.
+    bool NextLine();
+    // Whatever happens to the line that plays now, no other line is tried until the user asks
+    // for one again (the window was hidden: nothing new should start behind the user's back).
+    void StayOnLine();
     // "full" (the bar with its status line) or "none" (the picture alone); false for others.
     bool SetUiMode(std::string_view mode);
 
@@ -123,7 +133,11 @@ class PlaybackSession {
     PlayerStatus Status() const { return status_; }
     const std::string& StatusLine() const { return statusText_; }
     const std::string& OverPicture() const { return overPicture_; }
+    // The line that plays, or played last.
     const std::string& Address() const { return address_; }
+    // 1-based; 0 without a channel.
+    int LineNumber() const { return lines_.empty() ? 0 : static_cast<int>(line_) + 1; }
+    int LineCount() const { return static_cast<int>(lines_.size()); }
     const std::string& UiMode() const { return uiMode_; }
     // The current entry has started and not ended.
     bool EntryRunning() const { return started_; }
@@ -138,6 +152,10 @@ class PlaybackSession {
     };
 
     void Load(bool retry);
+    void PlayLine(std::size_t line);
+    // The current line failed for good: plays the next line, unless every line has been tried
+    // (then false: the caller ends in the failure).
+    bool MovedToNextLine(PlayerStatus failure, const std::string& errorWords = {});
     void EndPlayback(PlayerStatus why, const std::string& errorWords = {});
     void ForgetEntry();
     bool WillReconnect() const;
@@ -150,6 +168,12 @@ class PlaybackSession {
     bool IsCurrentEntry(std::int64_t entry) const { return entryBase_ != kNoEntry && entry >= entryBase_; }
 
     PlaybackHost& host_;
+    std::vector<std::string> lines_;
+    std::size_t line_ = 0;
+    // Lines started since the user last chose: the last one ends the automatic moves.
+    std::size_t linesTried_ = 0;
+    // Why the line before this one was left, while this one is on its way ("" otherwise).
+    std::string leftLineWords_;
     std::string address_;
     std::string uiMode_ = "full";
     ReconnectPlan reconnect_;

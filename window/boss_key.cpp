@@ -28,6 +28,8 @@ void HideWindowAndMute(Program& p) {
     FrmMain& m = p.main();
     platform::MediaPlayer& player = *m.MediaPlayer;
     if (player.FullScreen()) player.SetFullScreen(false);
+    // Behind a hidden window no other source starts by itself.
+    player.StayOnLine();
     m.form.Hide();
     p.bossKey.savedVolume = static_cast<std::int16_t>(player.Volume());
     player.SetVolume(0);

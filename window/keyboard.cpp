@@ -148,6 +148,8 @@ KeyCommand MapKey(KeyPlace place, std::int16_t key, std::int16_t shift) {
             return KeyCommand::StopOrPlay;
         case 'M':
             return KeyCommand::Mute;
+        case 'L':
+            return KeyCommand::NextLine;
         case VK_ADD:
             return KeyCommand::VolumeUp;
         case VK_SUBTRACT:
@@ -277,6 +279,9 @@ bool HandleKey(Program& p, KeyPlace place, std::int16_t key, std::int16_t shift)
             return true;
         case KeyCommand::ZapNext:
             Zap(p, 1);
+            return true;
+        case KeyCommand::NextLine:
+            if (PlayerInFront(p)) NextLineCommand(p);
             return true;
         default:
             break;

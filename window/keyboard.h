@@ -27,6 +27,7 @@ enum class KeyCommand : std::uint8_t {
     FullScreen,
     ZapPrevious,
     ZapNext,
+    NextLine,
     Search,
     CloseSearch,
 };

@@ -79,6 +79,16 @@ void HeadlessPlayer::Play() {
     session_.Play();
 }
 
+bool HeadlessPlayer::NextLine() {
+    log_.push_back("player.nextLine");
+    return session_.NextLine();
+}
+
+void HeadlessPlayer::StayOnLine() {
+    log_.push_back("player.stayOnLine");
+    session_.StayOnLine();
+}
+
 std::int64_t HeadlessPlayer::NowMs() const {
     return backend_.Now();
 }
@@ -86,10 +96,16 @@ std::int64_t HeadlessPlayer::NowMs() const {
 void HeadlessPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& address) {
     loads.push_back(address.url);
     const std::int64_t entry = nextEntry_++;
-    if (server == Server::Silent) return;  // nothing ever comes back: only the watchdog ends it
-    backend_.Post([this, alive = std::weak_ptr<bool>(alive_), load, entry] {
-        if (alive.lock()) Answer(load, entry);
+    if (ServerFor(address.url) == Server::Silent)
+        return;  // nothing ever comes back: only the watchdog ends it
+    backend_.Post([this, alive = std::weak_ptr<bool>(alive_), load, entry, url = address.url] {
+        if (alive.lock()) Answer(load, entry, url);
     });
+}
+
+HeadlessPlayer::Server HeadlessPlayer::ServerFor(const std::string& url) const {
+    const auto found = servers.find(url);
+    return found == servers.end() ? server : found->second;
 }
 
 // What the engine reports for one load, as the server of the test answers it.
@@ -99,10 +115,10 @@ PlayerActivity HeadlessPlayer::Activity() const {
     return lumora::WantsToPlay(status) ? PlayerActivity::Opening : PlayerActivity::Stopped;
 }
 
-void HeadlessPlayer::Answer(std::uint64_t load, std::int64_t entry) {
+void HeadlessPlayer::Answer(std::uint64_t load, std::int64_t entry, const std::string& url) {
     session_.LoadAnswered(load, entry);
     session_.EntryStarted(entry);
-    switch (server) {
+    switch (ServerFor(url)) {
         case Server::Silent:  // changed its mind since the load
             break;
         case Server::Refuses:

@@ -38,6 +38,8 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void SetMuted(bool muted) override { muted_ = muted; }
     void Stop() override;
     void Play() override;
+    bool NextLine() override;
+    void StayOnLine() override;
     PlayerActivity Activity() const override;
     bool HasVideo() const override { return session_.HasVideo(); }
 
@@ -62,7 +64,8 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
         LiveHls,  // a live playlist: a size (of the playlist), a duration that grows, no seeking
         Video,    // a video on demand: size, duration, seekable
     };
-    Server server = Server::Silent;  // what each load meets, answered as the next event
+    Server server = Server::Silent;         // what each load meets, answered as the next event
+    std::map<std::string, Server> servers;  // what a load of one address meets instead
     Stream stream = Stream::LiveTs;
     bool streamHasVideo = true;  // false: a radio channel, sound alone
     // The stream that plays ends by itself (a drop, or the end of a video), as the next event.
@@ -87,7 +90,8 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void StopTimer(lumora::SessionTimer timer) override;
     void Note(const std::string&) override {}
 
-    void Answer(std::uint64_t load, std::int64_t entry);
+    void Answer(std::uint64_t load, std::int64_t entry, const std::string& url);
+    Server ServerFor(const std::string& url) const;
 
     HeadlessBackend& backend_;
     std::vector<std::string>& log_;

@@ -73,6 +73,10 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     void Play() override {
         if (real_) real_->Play();
     }
+    bool NextLine() override { return real_ && real_->NextLine(); }
+    void StayOnLine() override {
+        if (real_) real_->StayOnLine();
+    }
 
     QWidget* HostWidget() override { return frame_; }
     void TearDown() override {

@@ -73,6 +73,8 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void SetMuted(bool muted) override;
     void Stop() override;
     void Play() override;
+    bool NextLine() override { return mpv_ && session_.NextLine(); }
+    void StayOnLine() override { session_.StayOnLine(); }
     PlayerActivity Activity() const override {
         if (session_.Status() == PlayerStatus::Playing) return PlayerActivity::Playing;
         return lumora::WantsToPlay(session_.Status()) ? PlayerActivity::Opening : PlayerActivity::Stopped;

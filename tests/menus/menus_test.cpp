@@ -74,6 +74,7 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
         {1, "mpFullSize", "全屏/恢复视窗"},
         {1, "mpSwitch", "切换到悬浮窗口"},
         {1, "mpMini", "切换到迷你摸式"},
+        {1, "mpLine", "切换线路"},
     };
     const std::vector<Line> help = {
         {0, "Help", "帮助"}, {1, "user", "用户通知区"}, {1, "userhelp", "帮助"},
@@ -117,12 +118,13 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
     EXPECT_EQ(Flatten(*owner.tools), tools);
     EXPECT_EQ(Flatten(*owner.iconMenu), iconMenu);
 
-    // Every item shows at start; only leaves carry a command.
+    // Every item shows at start but the switch of lines, which no channel needs yet; only leaves
+    // carry a command.
     for (MenuItem* root : {owner.mpMedia.get(), owner.Help.get(), owner.tools.get(), owner.iconMenu.get()}) {
         for (const auto& top : root->Items()) {
             ForEachItem(*top, [](MenuItem& item) {
                 SCOPED_TRACE(item.name() + " " + item.Caption());
-                EXPECT_TRUE(item.Visible());
+                EXPECT_EQ(item.Visible(), item.name() != "mpLine");
                 const bool leaf = item.Items().empty() && !item.IsSeparator();
                 EXPECT_EQ(static_cast<bool>(item.Click), leaf);
             });

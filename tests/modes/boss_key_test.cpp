@@ -102,8 +102,9 @@ TEST_F(BossKeyTest, HidesLeavingFullScreenAndMutesThenShowsWithTheVolumeBack) {
     fx.backend.log.clear();
 
     PressAlt1();
-    EXPECT_EQ(fx.backend.log, (std::vector<std::string>{"player.fullScreen=0", "frmMain.Visible=0",
-                                                        "player.volume=0", "browser.audioMuted=1"}));
+    EXPECT_EQ(fx.backend.log,
+              (std::vector<std::string>{"player.fullScreen=0", "player.stayOnLine", "frmMain.Visible=0",
+                                        "player.volume=0", "browser.audioMuted=1"}));
     EXPECT_EQ(fx.program->bossKey.savedVolume, 70);
     // Muted, not stopped: the stream goes on.
     EXPECT_TRUE(fx.player().playing);
@@ -119,8 +120,8 @@ TEST_F(BossKeyTest, HidesLeavingFullScreenAndMutesThenShowsWithTheVolumeBack) {
 
 TEST_F(BossKeyTest, WithoutFullScreenTheKeyLeavesFullScreenAlone) {
     PressAlt1();
-    EXPECT_EQ(fx.backend.log,
-              (std::vector<std::string>{"frmMain.Visible=0", "player.volume=0", "browser.audioMuted=1"}));
+    EXPECT_EQ(fx.backend.log, (std::vector<std::string>{"player.stayOnLine", "frmMain.Visible=0",
+                                                        "player.volume=0", "browser.audioMuted=1"}));
 }
 
 TEST_F(BossKeyTest, ThePageRunsOnSilentAndGetsItsOwnMuteBack) {

@@ -159,18 +159,23 @@ TEST(OpenChannel, SiteAddressesAreResolvedBeforeTheyReachTheControls) {
     EXPECT_EQ(b.browser().history.back(), "file:///opt/lumora/site/games/x.html");
 }
 
-// A channel with several lines plays its first; a page's address is never cut.
-TEST(OpenChannel, TheFirstLineOfAChannelReachesThePlayer) {
-    Bench b({{"0", "", "lines", "@SITE@/media/clip.mp4|Referer=r^http://h/b^http://h/c", "M"},
+// A channel with several lines reaches the player whole, each line resolved, and plays its
+// first; a page's address is never cut.
+TEST(OpenChannel, EveryLineOfAChannelReachesThePlayerWhichPlaysTheFirst) {
+    Bench b({{"0", "", "lines", "http://h/a|Referer=r^@SITE@/media/b.mp4^@SITE@/media/c.mp4", "M"},
              {"0", "", "one", "http://h/a#x|User-Agent=u", "M"},
              {"0", "", "page", "http://h/p?a=1^2", "F"},
              {"1", "", "end", "", "F"}});
     b.program.links.siteBase = "file:///opt/lumora/site";
     HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
     Open(b, 0);
-    EXPECT_EQ(b.player().URL(), "file:///opt/lumora/site/media/clip.mp4|Referer=r");
+    EXPECT_EQ(b.player().URL(),
+              "http://h/a|Referer=r^file:///opt/lumora/site/media/b.mp4^file:///opt/lumora/site/media/c.mp4");
+    EXPECT_EQ(b.player().session().Address(), "http://h/a|Referer=r");
+    EXPECT_EQ(b.player().session().LineCount(), 3);
     Open(b, 1);
     EXPECT_EQ(b.player().URL(), "http://h/a#x|User-Agent=u");
+    EXPECT_EQ(b.player().session().LineCount(), 1);
     Open(b, 2);
     EXPECT_EQ(b.browser().history.back(), "http://h/p?a=1^2");
 }

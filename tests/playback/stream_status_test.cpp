@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "menus/menus.h"
+#include "platform/keys.h"
 #include "tests/support/fixture.h"
 
 namespace lumora::testing {
 namespace {
 
+using platform::kCtrlMask;
+using platform::VK_DOWN;
+using platform::VK_UP;
 using platform::headless::HeadlessBackend;
 using platform::headless::HeadlessPlayer;
 
@@ -73,6 +79,77 @@ TEST_F(StreamStatus, AStreamThatNeverAnswersTimesOutAndTheFloatingWindowShowsIt)
     EXPECT_EQ(player().session().OverPicture(), "连接超时");
     f.backend.Advance(4000);
     EXPECT_EQ(player().session().OverPicture(), "");
+}
+
+// The lines of a channel, moved through by hand with L and the player's menu; zapping and a new
+// channel start at the first line.
+TEST(ChannelLinesByHand, TheKeyAndTheMenuMoveOnAndWrapAndZappingStartsAtTheFirstLine) {
+    std::vector<Row> rows = RowsWithCounts({3, 1});
+    rows[0].address = "http://127.0.0.1/0/0^http://127.0.0.1/0/0b^http://127.0.0.1/0/0c";
+    rows[2].kind = "F";
+    ProgramFixture f(rows);
+    ASSERT_EQ(f.Start(), -1);
+    HeadlessPlayer& player = f.player();
+    player.server = HeadlessPlayer::Server::Plays;
+    const auto open = [&f](int k) {
+        HeadlessBackend::ClickControl(*f.main().lblUrl[k]);
+        f.backend.Advance(0);
+    };
+    const auto press = [&f](std::int16_t key, std::int16_t shift = 0) {
+        f.backend.PressKey(f.main().form, key, shift);
+        f.backend.Advance(0);
+    };
+    const auto lineItemShown = [&f] {
+        f.main().MediaPlayer->RaisePlayerMouseDown(platform::kRightButton, 0, 10, 10);
+        return MenuItemNamed(*f.program, "mpLine").Visible();
+    };
+    HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
+
+    open(0);
+    EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 1/3）");
+    EXPECT_TRUE(lineItemShown());
+    press('L');
+    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0b");
+    MenuItemNamed(*f.program, "mpLine").RaiseClick();
+    f.backend.Advance(0);
+    EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 3/3）");
+    press('L');
+    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0");
+    EXPECT_EQ(player.session().LineNumber(), 1);
+
+    press('L');  // on line 2 now; zapping away and back starts at line 1
+    press(VK_DOWN, kCtrlMask);
+    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/1");
+    EXPECT_FALSE(lineItemShown()) << "a channel with one line has no line to switch to";
+    press('L');
+    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/1");
+    press(VK_UP, kCtrlMask);
+    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0");
+    EXPECT_EQ(player.session().LineNumber(), 1);
+
+    // With a page in front, the key and the menu item leave the hidden player alone.
+    open(2);
+    const std::size_t loads = player.loads.size();
+    press('L');
+    EXPECT_FALSE(lineItemShown());
+    EXPECT_EQ(player.loads.size(), loads);
+}
+
+// A channel whose first line is dead plays its second with no click.
+TEST(ChannelLinesByHand, ADeadFirstLineGivesWayToTheSecond) {
+    std::vector<Row> rows = RowsWithCounts({1, 1});
+    rows[0].address = "http://127.0.0.1/dead^http://127.0.0.1/alive";
+    ProgramFixture f(rows);
+    ASSERT_EQ(f.Start(), -1);
+    HeadlessPlayer& player = f.player();
+    player.server = HeadlessPlayer::Server::Plays;
+    player.servers["http://127.0.0.1/dead"] = HeadlessPlayer::Server::Refuses;
+    HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
+    HeadlessBackend::ClickControl(*f.main().lblUrl[0]);
+    f.backend.Advance(0);
+    EXPECT_EQ(player.loads, (std::vector<std::string>{"http://127.0.0.1/dead", "http://127.0.0.1/alive"}));
+    EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 2/2）");
+    EXPECT_EQ(player.Activity(), platform::PlayerActivity::Playing);
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ class TestHost : public PlaybackHost {
         return n;
     }
     std::string Words() const { return session.StatusLine(); }
+    std::string LineNumberWords() const {
+        const std::string& w = session.StatusLine();
+        const auto at = w.find("线路");
+        return at == std::string::npos ? "" : w.substr(at);
+    }
 };
 
 TEST(PlaybackSession, LateFactsOfAnEntryTheUserLeftChangeNothing) {
@@ -333,6 +338,153 @@ TEST(PlaybackSession, AnAddressThePlayerMayNotOpenIsNeverLoaded) {
     h.session.Open("");
     EXPECT_EQ(h.Words(), "已停止");
     EXPECT_EQ(h.Loads(), 0);
+}
+
+// --- a channel with several lines ---------------------------------------------------------------
+
+// Every way a line can fail to start moves on to the next line at once, saying what failed.
+TEST(ChannelLines, ALineThatFailsToStartGivesWayToTheNextAtOnce) {
+    const struct {
+        const char* name;
+        const char* first;
+        std::function<void(TestHost&)> fail;
+        std::int64_t after;  // how long the failure takes to show
+        const char* words;
+    } cases[] = {
+        {"refused", "http://h/1.ts", [](TestHost& h) { h.Refused(); }, 0, "无法连接"},
+        {"not found", "http://h/1.ts",
+         [](TestHost& h) {
+             h.Answer();
+             h.session.Logged("ffmpeg", "http: HTTP error 404 Not Found");
+             h.session.EntryEnded(h.entry, EndReason::Failed, EndError::LoadingFailed, "loading failed");
+             h.session.FactsSettled();
+         },
+         0, "找不到该节目"},
+        {"not media", "http://h/1.ts",
+         [](TestHost& h) {
+             h.Answer();
+             h.session.EntryEnded(h.entry, EndReason::Failed, EndError::UnknownFormat,
+                                  "unrecognized file format");
+             h.session.FactsSettled();
+         },
+         0, "不支持的格式"},
+        {"silent", "http://h/1.ts", [](TestHost& h) { h.Advance(kNothingArrivesMs); }, kNothingArrivesMs,
+         "连接超时"},
+        {"address not allowed", "fd://0", [](TestHost&) {}, 0, "不支持的地址"},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open(std::string(tc.first) + "^http://h/2.ts^http://h/3.ts");
+        const std::int64_t opened = h.now;
+        tc.fail(h);
+        EXPECT_EQ(h.requests.back(), "load http://h/2.ts") << tc.name;
+        EXPECT_EQ(h.now - opened, tc.after) << tc.name;
+        EXPECT_EQ(h.Words(), std::string(tc.words) + "，正在尝试线路 2/3") << tc.name;
+        EXPECT_EQ(h.session.LineNumber(), 2) << tc.name;
+        h.Plays();
+        EXPECT_EQ(h.Words(), "正在播放（线路 2/3）") << tc.name;
+        EXPECT_EQ(h.session.Address(), "http://h/2.ts") << tc.name;
+    }
+}
+
+TEST(ChannelLines, WhenEveryLineFailsTheLastFailureStaysInItsOwnWords) {
+    TestHost h;
+    h.session.Open("http://h/1.ts^http://h/2.ts^http://h/3.ts");
+    h.Refused();
+    h.Advance(kNothingArrivesMs);  // line 2 says nothing
+    h.Refused();
+    EXPECT_EQ(h.Words(), "无法连接");
+    EXPECT_TRUE(IsFailure(h.session.Status()));
+    EXPECT_EQ(h.notes, (std::vector<std::string>{"line 2 after 无法连接", "line 3 after 连接超时"}));
+    h.Advance(120000);
+    EXPECT_EQ(h.Loads(), 3) << "each line once, then nothing";
+    // Play starts the line that failed last again, and moves on from there.
+    h.session.Play();
+    EXPECT_EQ(h.requests.back(), "load http://h/3.ts");
+    h.Refused();
+    EXPECT_EQ(h.requests.back(), "load http://h/1.ts");
+}
+
+TEST(ChannelLines, ALiveLineThatDiesMovesOnAfterItsReconnectTries) {
+    TestHost h;
+    h.session.Open("http://h/live1.ts^http://h/live2.ts|Referer=http://r/");
+    h.Plays();
+    EXPECT_EQ(h.Words(), "正在播放（线路 1/2）");
+    h.Ends();
+    EXPECT_EQ(h.Words(), "正在重新连接（线路 1/2）");
+    while (h.session.Status() == PlayerStatus::Reconnecting && h.Loads() < 10) {
+        const int loads = h.Loads();
+        h.Advance(100);
+        if (h.Loads() > loads) h.Refused();
+    }
+    EXPECT_EQ(h.Loads(), 1 + ReconnectPlan::kTries + 1);
+    EXPECT_EQ(h.requests.back(), "load http://h/live2.ts");
+    EXPECT_EQ(h.lastStream.referrer, "http://r/") << "the line keeps its own header fields";
+    EXPECT_EQ(h.Words(), "无法连接，正在尝试线路 2/2");
+    // The new line has reconnect tries of its own.
+    h.Plays();
+    h.Ends();
+    h.Advance(1000);
+    EXPECT_EQ(h.requests.back(), "load http://h/live2.ts");
+    EXPECT_EQ(h.Words(), "正在重新连接（线路 2/2）");
+}
+
+TEST(ChannelLines, ByHandTheNextLineWrapsAndAutomaticMovesStartAgainFromIt) {
+    TestHost h;
+    h.session.Open("http://h/1.ts");
+    EXPECT_FALSE(h.session.NextLine()) << "one line: nowhere to go";
+    EXPECT_EQ(h.Loads(), 1);
+    EXPECT_EQ(h.LineNumberWords(), "");
+
+    h.session.Open("http://h/1.ts^http://h/2.ts^http://h/3.ts");
+    h.Plays();
+    ASSERT_TRUE(h.session.NextLine());
+    ASSERT_TRUE(h.session.NextLine());
+    EXPECT_EQ(h.requests.back(), "load http://h/3.ts");
+    h.Plays();
+    ASSERT_TRUE(h.session.NextLine());
+    EXPECT_EQ(h.requests.back(), "load http://h/1.ts");
+    EXPECT_EQ(h.Words(), "正在连接…（线路 1/3）");
+    // Chosen by hand, every other line is tried again when it fails.
+    h.Refused();
+    h.Refused();
+    EXPECT_EQ(h.requests.back(), "load http://h/3.ts");
+    h.Refused();
+    EXPECT_EQ(h.Words(), "无法连接");
+}
+
+TEST(ChannelLines, StopANewChannelOrStayingOnTheLineEndTheMoves) {
+    const struct {
+        const char* name;
+        std::function<void(TestHost&)> act;
+        const char* words;
+    } cases[] = {
+        {"stop", [](TestHost& h) { h.session.Stop(); }, "已停止"},
+        {"new channel", [](TestHost& h) { h.session.Open("http://h/other.ts"); }, "无法连接"},
+        {"stay on the line", [](TestHost& h) { h.session.StayOnLine(); }, "无法连接"},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open("http://h/1.ts^http://h/2.ts^http://h/3.ts");
+        h.Refused();  // line 2 is on its way
+        tc.act(h);
+        const int loads = h.Loads();
+        h.Refused();  // line 2's late answer, or the new channel failing
+        h.Advance(60000);
+        EXPECT_EQ(h.Loads(), loads) << tc.name;
+        EXPECT_EQ(h.Words(), tc.words) << tc.name;
+    }
+}
+
+// The move and the line go over the picture while the bar is hidden, as failures do.
+TEST(ChannelLines, WithoutTheBarTheMoveGoesOverThePicture) {
+    TestHost h;
+    ASSERT_TRUE(h.session.SetUiMode("none"));
+    h.session.Open("http://h/1.ts^http://h/2.ts");
+    h.Refused();
+    EXPECT_EQ(h.session.OverPicture(), "无法连接，正在尝试线路 2/2");
+    h.Plays();
+    EXPECT_EQ(h.session.OverPicture(), "");
 }
 
 TEST(FullScreen, OnlyAShownPlayerFillsTheScreen) {

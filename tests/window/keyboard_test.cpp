@@ -44,6 +44,7 @@ TEST(KeyMap, WindowAndSearchFieldKeys) {
         {W, VK_TAB, kShift, KeyCommand::PreviousCategory},
         {W, VK_SPACE, kNone, KeyCommand::StopOrPlay},
         {W, 'M', kNone, KeyCommand::Mute},
+        {W, 'L', kNone, KeyCommand::NextLine},
         {W, VK_ADD, kNone, KeyCommand::VolumeUp},
         {W, VK_ADD, kShift, KeyCommand::VolumeUp},  // + is a shifted key on many layouts
         {W, VK_SUBTRACT, kNone, KeyCommand::VolumeDown},
@@ -69,6 +70,7 @@ TEST(KeyMap, WindowAndSearchFieldKeys) {
         {S, VK_RIGHT, kNone, KeyCommand::None},
         {S, VK_SPACE, kNone, KeyCommand::None},
         {S, 'M', kNone, KeyCommand::None},
+        {S, 'L', kNone, KeyCommand::None},
         {S, 'F', kNone, KeyCommand::None},
         {S, VK_ADD, kNone, KeyCommand::None},
         {S, VK_SUBTRACT, kNone, KeyCommand::None},
