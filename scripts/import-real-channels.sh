@@ -13,11 +13,17 @@
 #   fr.m3u    3 国外电视   France
 #   cn.m3u    1 地方电视   mainland China (national and provincial channels)
 #
-# Titles lose their "(1080p)" and "[Not 24/7]" markers, and of channels with
-# the same title in a category only the first is kept (the playlists list
-# several addresses for many channels, the working ones first). Channels come
-# in the order of the playlists above, so if the 1001 rows ever run out it is
-# the mainland list that is cut short.
+# Titles lose their "(1080p)" and "[Not 24/7]" markers. The playlists name
+# many channels several times, once for each source (cn.m3u has CCTV-1综合
+# twenty times); import-m3u makes each such channel one row whose sources are
+# its lines, joined by "^" in the address field, in playlist order, the title
+# that of the first ("CCTV-1", "CCTV1" and "金鹰卡通 (湖南)" count as the
+# channels they name), so no source is thrown away and the player has them
+# all to try. Channels come in the order of the playlists above, so if the
+# 1001 rows ever run out it is the mainland list that is cut short; a line
+# that would make its row too long for the player is left out, and the
+# summary counts it "for want of room" (none is, today: the longest row,
+# CCTV-1综合 with 20 lines, is some 1,700 characters of the 32,765 it may have).
 #
 # usage: scripts/import-real-channels.sh [OUTPUT]   (default: data/DEZUV.dll)
 # The tool is taken from $LUMORA_CATALOGUE_TOOL, else build/bin/lumora-catalogue.
@@ -38,7 +44,7 @@ python3 "$repo/scripts/make-sample-catalogue.py" "$work/demo.dll" >/dev/null
 playlists=$repo/data/playlists
 "$tool" import-m3u --quiet --base "$work/demo.dll" \
     --map hk=2 --map tw=2 --map fr=3 --map cn=1 \
-    --strip-tags --unique-titles \
+    --strip-tags \
     "$playlists/hk.m3u" "$playlists/tw.m3u" "$playlists/fr.m3u" "$playlists/cn.m3u" \
     -o "$output"
 "$tool" check "$output" | sed -n 1p  # reads it all: the notes after the first line must not meet a closed pipe

@@ -287,31 +287,19 @@ TEST_F(ImportTool, TheBundledListSurvivesExportAndImport) {
         }
         return rows;
     };
-    // The bundled list keeps one source a title (--unique-titles); the few of its rows whose
-    // titles name one channel ("D5TV" and "D5tv") come back as one row with both lines. Every
-    // other row comes back as it was, and every stream in its category.
+    // The bundled list was written by import-m3u with its channels merged, so every row that
+    // plays comes back as it was, field by field and line by line, in its place.
     const std::vector<std::string> before = played(*Load(bundled));
     EXPECT_GT(before.size(), 800u);
     const std::vector<std::string> after = played(*Load(again));
-    std::set<std::string> beforeLines, afterLines;
-    const auto lines = [](const std::vector<std::string>& rows, std::set<std::string>& into) {
-        for (const std::string& row : rows) {
-            const size_t address = row.rfind(";;") + 2;
-            for (const std::string_view line : SplitChannelLines(std::string_view(row).substr(address)))
-                into.insert(row.substr(0, row.find(";;")) + " " + std::string(line));
-        }
-    };
-    lines(before, beforeLines);
-    lines(after, afterLines);
-    EXPECT_EQ(afterLines, beforeLines);
-    size_t unchanged = 0;
-    for (const std::string& row : after) unchanged += std::count(before.begin(), before.end(), row);
-    const size_t merged = std::count_if(after.begin(), after.end(), [](const std::string& row) {
+    ASSERT_EQ(after.size(), before.size());
+    const auto [was, is] = std::mismatch(before.begin(), before.end(), after.begin());
+    EXPECT_TRUE(was == before.end()) << "row " << (was - before.begin()) << " was\n  " << *was
+                                     << "\nand came back as\n  " << *is;
+    const auto withLines = std::count_if(before.begin(), before.end(), [](const std::string& row) {
         return row.find('^') != std::string::npos;
     });
-    EXPECT_EQ(unchanged + merged, after.size());
-    EXPECT_EQ(before.size() - after.size(), merged) << "each merged row joins two rows";
-    EXPECT_LE(merged, 4u);
+    EXPECT_GT(withLines, 100) << "the round trip met few channels with lines";
 }
 
 TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {
@@ -323,6 +311,10 @@ TEST_F(ImportTool, TheBundledListIsWhatItsScriptMakesAndThePlayerShowsItAll) {
                 Quoted(std::filesystem::path(LUMORA_SOURCE_DIR) / "scripts" / "import-real-channels.sh") +
                 " " + Quoted(remade));
     ASSERT_EQ(script.status, 0) << script.err;
+    // No source of the four playlists is thrown away: each is a line of its channel.
+    EXPECT_NE(script.out.find(" channels with 1306 lines from 1306 playlist entries"), std::string::npos)
+        << script.out;
+    EXPECT_NE(script.out.find(" 0 for want of room"), std::string::npos) << script.out;
     EXPECT_TRUE(ReadFile(remade) == ReadFile(bundled))
         << "data/DEZUV.dll differs from what scripts/import-real-channels.sh makes; run it again";
 
