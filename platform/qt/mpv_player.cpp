@@ -107,6 +107,8 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void BlankPicture() override { frame_.Blank(); }
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
         frame_.ShowStatusLine(status, percent, text);
+        // Which line plays is only in the words.
+        if (session_.LineCount() > 1) TracePlayer("status " + text);
         RaiseStateChanged();
     }
     void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
