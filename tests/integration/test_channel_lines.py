@@ -145,8 +145,8 @@ class ChannelLinesTest(unittest.TestCase):
         living = [r for r in results if r[0]]
         reached = [r for r in living if r[2] is not None]
         share = len(reached) / len(living)
-        lead_alive = statistics.median(r[2] for r in reached if not r[1])
-        lead_dead = statistics.median(r[2] for r in reached if r[1])
+        lead_alive = round(statistics.median(r[2] for r in reached if not r[1]), 3)
+        lead_dead = round(statistics.median(r[2] for r in reached if r[1]), 3)
         print(f"held-out list: {len(reached)}/{len(living)} channels with a living line reached a first frame "
               f"({share:.0%}); median seconds to it: first line alive {lead_alive}, first line dead {lead_dead} "
               f"(extra {lead_dead - lead_alive:.2f}); by channel: {results}")
