@@ -110,14 +110,10 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
                 if (!stream.referrer.empty())
                     out += "#EXTVLCOPT:http-referrer=" + OptionValue(stream.referrer) + "\n";
                 if (!stream.fields.empty()) {
-                    std::string json = "{";
-                    for (const HeaderField& field : stream.fields) {
-                        if (json.size() > 1) json += ",";
-                        AppendJsonString(json, field.name);
-                        json += ":";
-                        AppendJsonString(json, field.value);
-                    }
-                    out += "#EXTHTTP:" + json + "}\n";
+                    JsonWriter json(true);
+                    json.Object();
+                    for (const HeaderField& field : stream.fields) json.Field(field.name, field.value);
+                    out += "#EXTHTTP:" + json.End().Text() + "\n";
                 }
                 out += UrlLine(stream.url) + "\n";
                 ++counts.lines;

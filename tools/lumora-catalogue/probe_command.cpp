@@ -352,84 +352,70 @@ void PrintHuman(const Arguments& arguments, const Catalogue& catalogue, const st
     }
 }
 
-std::string Json(const Arguments& arguments, const Catalogue& catalogue, const std::vector<Channel>& channels,
-                 const std::vector<CategorySummary>& summary, double seconds) {
-    std::string out = "{\n  \"file\": ";
-    AppendJsonString(out, arguments.file);
-    out += ",\n  \"jobs\": " + std::to_string(arguments.jobs) +
-           ",\n  \"timeout\": " + Shortest(arguments.timeout) + ",\n  \"seconds\": " + Seconds(seconds) +
-           ",\n  \"channels\": [";
-    for (size_t i = 0; i < channels.size(); ++i) {
-        const Channel& channel = channels[i];
+std::string Json(const Arguments& options, const Catalogue& catalogue,
+                 const std::vector<Channel>& channels, const std::vector<CategorySummary>& summary,
+                 double seconds) {
+    using Layout = JsonWriter::Layout;
+    JsonWriter json;
+    json.Object(Layout::Lines)
+        .Field("file", options.file)
+        .Field("jobs", options.jobs)
+        .Key("timeout")
+        .NumberText(Shortest(options.timeout))
+        .Key("seconds")
+        .NumberText(Seconds(seconds))
+        .Key("channels")
+        .Array(Layout::Lines);
+    for (const Channel& channel : channels) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[channel.row];
-        out += i > 0 ? ",\n    {\"row\": " : "\n    {\"row\": ";
-        out += std::to_string(channel.row) + ", \"line\": " + std::to_string(channel.line) +
-               ", \"category\": " + std::to_string(channel.category) + ", \"title\": ";
-        AppendJsonString(out, row.title);
-        out += ", \"address\": ";
-        AppendJsonString(out, row.address);
-        out += ", \"kind\": ";
-        AppendJsonString(out, row.kind);
-        out += ", \"verdict\": ";
-        AppendJsonString(out, VerdictName(channel.outcome.verdict));
-        out += ", \"reason\": ";
-        if (channel.outcome.reason.empty()) {
-            out += "null";
-        } else {
-            AppendJsonString(out, channel.outcome.reason);
-        }
-        out += ", \"detail\": ";
-        if (channel.outcome.detail.empty()) {
-            out += "null";
-        } else {
-            AppendJsonString(out, channel.outcome.detail);
-        }
-        out += ", \"seconds\": " + (channel.probed ? Seconds(channel.outcome.seconds) : std::string("null"));
+        json.Object()
+            .Field("row", channel.row)
+            .Field("line", channel.line)
+            .Field("category", channel.category)
+            .Field("title", row.title)
+            .Field("address", row.address)
+            .Field("kind", row.kind)
+            .Field("verdict", VerdictName(channel.outcome.verdict))
+            .Key("reason")
+            .StringOrNull(channel.outcome.reason)
+            .Key("detail")
+            .StringOrNull(channel.outcome.detail)
+            .Key("seconds")
+            .NumberText(channel.probed ? Seconds(channel.outcome.seconds) : "");
         // Each line on its own, in the order the player tries them.
-        out += ", \"lines\": [";
-        for (size_t n = 0; n < channel.lines.size(); ++n) {
-            const LineProbe& line = channel.lines[n];
-            out += n > 0 ? ", {\"address\": " : "{\"address\": ";
-            AppendJsonString(out, line.address);
-            out += ", \"verdict\": ";
-            AppendJsonString(out, VerdictName(line.outcome.verdict));
-            out += ", \"reason\": ";
-            if (line.outcome.reason.empty()) {
-                out += "null";
-            } else {
-                AppendJsonString(out, line.outcome.reason);
-            }
-            out +=
-                ", \"seconds\": " + (line.task >= 0 ? Seconds(line.outcome.seconds) : std::string("null")) +
-                "}";
+        json.Key("lines").Array();
+        for (const LineProbe& line : channel.lines) {
+            json.Object()
+                .Field("address", line.address)
+                .Field("verdict", VerdictName(line.outcome.verdict))
+                .Key("reason")
+                .StringOrNull(line.outcome.reason)
+                .Key("seconds")
+                .NumberText(line.task >= 0 ? Seconds(line.outcome.seconds) : "")
+                .End();
         }
-        out += "]}";
+        json.End().End();
     }
-    out += channels.empty() ? "],\n  \"categories\": [" : "\n  ],\n  \"categories\": [";
+    json.End().Key("categories").Array(Layout::Lines);
     for (int c = 0; c < kShownCategories; ++c) {
         const CategorySummary& s = summary[static_cast<size_t>(c)];
-        out += c > 0 ? ",\n    {\"category\": " : "\n    {\"category\": ";
-        out += std::to_string(c) + ", \"caption\": ";
-        AppendJsonString(out, kCaptions[c]);
-        out += ", \"channels\": " + std::to_string(s.channels) + ", \"alive\": " + std::to_string(s.alive) +
-               ", \"dead\": " + std::to_string(s.dead) + ", \"skipped\": " + std::to_string(s.skipped) +
-               ", \"medianSeconds\": ";
-        const std::string median = s.Median();
-        out += median.empty() ? "null" : median;
-        out +=
-            ", \"lines\": " + std::to_string(s.lines) + ", \"linesAlive\": " + std::to_string(s.linesAlive);
-        out += ", \"deadBecause\": {";
-        bool first = true;
-        for (const auto& [reason, count] : s.Reasons()) {
-            out += first ? "" : ", ";
-            AppendJsonString(out, reason);
-            out += ": " + std::to_string(count);
-            first = false;
-        }
-        out += "}}";
+        json.Object()
+            .Field("category", c)
+            .Field("caption", kCaptions[c])
+            .Field("channels", s.channels)
+            .Field("alive", s.alive)
+            .Field("dead", s.dead)
+            .Field("skipped", s.skipped)
+            .Key("medianSeconds")
+            .NumberText(s.Median())
+            .Field("lines", s.lines)
+            .Field("linesAlive", s.linesAlive)
+            .Key("deadBecause")
+            .Object();
+        for (const auto& [reason, count] : s.Reasons()) json.Field(reason, count);
+        json.End().End();
     }
-    out += "\n  ]\n}\n";
-    return out;
+    return json.End().End().Document();
 }
 
 // The rows of `catalogue` without the dead ones, and the others without their dead lines. A
