@@ -1,4 +1,5 @@
-// `lumora-catalogue probe`: which channels of a catalogue are alive.
+// `lumora-catalogue probe`: which channels of a catalogue are alive. Planned in probe_plan.h,
+// run in probe_run.h, reported in probe_report.h.
 #pragma once
 
 #include <span>
