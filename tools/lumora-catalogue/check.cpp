@@ -297,31 +297,26 @@ std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& tr
     return warnings;
 }
 
-int RunCheck(std::span<const std::string_view> args) {
+namespace {
+
+struct CheckOptions {
     bool json = false;
-    std::string_view file;
-    bool optionsEnded = false;
-    for (std::string_view arg : args) {
-        if (!optionsEnded && arg == "--json") {
-            json = true;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "lumora-catalogue check: unknown option \"%.*s\"\n",
-                         static_cast<int>(arg.size()), arg.data());
-            return kExitUsage;
-        } else if (file.empty()) {
-            file = arg;
+    std::string file;
+};
+
+void ReadOptions(CommandLine& line, CheckOptions& out) {
+    while (line.Next()) {
+        if (line.Flag("--json")) {
+            out.json = true;
         } else {
-            std::fputs("lumora-catalogue check: one FILE only\n", stderr);
-            return kExitUsage;
+            line.File(out.file);
         }
     }
-    if (file.empty()) {
-        std::fputs("usage: lumora-catalogue check [--json] FILE\n", stderr);
-        return kExitUsage;
-    }
+    if (out.file.empty()) line.Wrong({});
+}
 
+int Check(CheckOptions& options) {
+    const std::string& file = options.file;
     static Catalogue catalogue;  // large; keep it off the stack
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
@@ -332,10 +327,10 @@ int RunCheck(std::span<const std::string_view> args) {
     const std::string siteBase = !error && std::filesystem::is_directory(site) ? FileUrl(site) : "";
     const std::vector<Warning> warnings =
         report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
-    if (json) {
+    if (options.json) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {
-        PrintHuman(std::string(file), report, catalogue, warnings);
+        PrintHuman(file, report, catalogue, warnings);
         if (report.outcome == LoadOutcome::Ok) {
             const std::vector<Warning> notes = FindLongTitles(catalogue, trace);
             for (const Warning& note : notes) {
@@ -346,5 +341,11 @@ int RunCheck(std::span<const std::string_view> args) {
     }
     return report.outcome == LoadOutcome::Ok ? kExitStarts : kExitEnds;
 }
+
+}  // namespace
+
+const Command kCheckCommand{
+    "check", "check [--json] FILE   report whether the player would start with FILE, and what it would show",
+    "usage: lumora-catalogue check [--json] FILE\n", ReadThenAct<CheckOptions, ReadOptions, Check>};
 
 }  // namespace lumora::tool
