@@ -230,60 +230,61 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
 }
 
 std::string Json(const LoadReport& report, const Catalogue& catalogue, const std::vector<Warning>& warnings) {
-    std::string out = "{\n  \"outcome\": ";
-    AppendJsonString(out, report.outcome == LoadOutcome::Ok        ? "ok"
+    using Layout = JsonWriter::Layout;
+    const bool ok = report.outcome == LoadOutcome::Ok;
+    JsonWriter json;
+    json.Object(Layout::Lines)
+        .Field("outcome", ok                                       ? "ok"
                           : report.outcome == LoadOutcome::Missing ? "missing"
                                                                    : "fatal");
-    out += ",\n  \"line\": ";
-    out += report.outcome == LoadOutcome::Fatal && report.line > 0 ? std::to_string(report.line) : "null";
-    out += ",\n  \"reason\": ";
-    if (report.outcome == LoadOutcome::Ok) {
-        out += "null";
+    json.Key("line");
+    if (report.outcome == LoadOutcome::Fatal && report.line > 0) {
+        json.Number(report.line);
     } else {
-        AppendJsonString(out, report.reason);
+        json.Null();
     }
-    out += ",\n  \"categoryStart\": [";
-    for (int c = 0; c < kCategoryEntries; ++c) {
-        out += (c > 0 ? ", " : "") + std::to_string(catalogue.CategoryStart[c]);
+    json.Key("reason");
+    if (ok) {
+        json.Null();
+    } else {
+        json.String(report.reason);
     }
-    out += "],\n  \"categories\": [";
-    for (int c = 0; c < kShownCategories && report.outcome == LoadOutcome::Ok; ++c) {
+    json.Key("categoryStart").Array();
+    for (int c = 0; c < kCategoryEntries; ++c) json.Number(catalogue.CategoryStart[c]);
+    json.End().Key("categories").Array(Layout::Lines);
+    for (int c = 0; c < kShownCategories && ok; ++c) {
         const int rows = RowsOf(catalogue, c);
-        out += c > 0 ? ",\n    " : "\n    ";
-        out += "{\"category\": " + std::to_string(c) + ", \"caption\": ";
-        AppendJsonString(out, kCaptions[c]);
-        out += ", \"firstRow\": " + std::to_string(catalogue.CategoryStart[c]) +
-               ", \"rows\": " + std::to_string(rows) + ", \"pages\": " + std::to_string(PagesOf(rows)) +
-               ", \"lines\": " + std::to_string(LinesOf(catalogue, c)) + "}";
+        json.Object()
+            .Field("category", c)
+            .Field("caption", kCaptions[c])
+            .Field("firstRow", catalogue.CategoryStart[c])
+            .Field("rows", rows)
+            .Field("pages", PagesOf(rows))
+            .Field("lines", LinesOf(catalogue, c))
+            .End();
     }
-    out += report.outcome == LoadOutcome::Ok ? "\n  ],\n  \"rows\": [" : "],\n  \"rows\": [";
+    json.End().Key("rows").Array(Layout::Lines);
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
-        out += k > 0 ? ",\n    {\"category\": " : "\n    {\"category\": ";
-        AppendJsonString(out, row.category);
-        out += ", \"spare\": ";
-        AppendJsonString(out, row.spare);
-        out += ", \"title\": ";
-        AppendJsonString(out, row.title);
-        out += ", \"address\": ";
-        AppendJsonString(out, row.address);
-        out += ", \"kind\": ";
-        AppendJsonString(out, row.kind);
-        out += "}";
+        json.Object()
+            .Field("category", row.category)
+            .Field("spare", row.spare)
+            .Field("title", row.title)
+            .Field("address", row.address)
+            .Field("kind", row.kind)
+            .End();
     }
-    out += catalogue.filledRows > 0 ? "\n  ],\n  \"warnings\": [" : "],\n  \"warnings\": [";
-    for (size_t i = 0; i < warnings.size(); ++i) {
-        const Warning& warning = warnings[i];
-        out += i > 0 ? ",\n    {\"line\": " : "\n    {\"line\": ";
-        out += warning.row >= 0 ? std::to_string(warning.line) : "null";
-        out += ", \"row\": ";
-        out += warning.row >= 0 ? std::to_string(warning.row) : "null";
-        out += ", \"message\": ";
-        AppendJsonString(out, warning.message);
-        out += "}";
+    json.End().Key("warnings").Array(Layout::Lines);
+    for (const Warning& warning : warnings) {
+        json.Object().Key("line");
+        if (warning.row >= 0) {
+            json.Number(warning.line).Field("row", warning.row);
+        } else {
+            json.Null().Key("row").Null();
+        }
+        json.Field("message", warning.message).End();
     }
-    out += warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    return json.End().End().Document();
 }
 
 }  // namespace
@@ -296,31 +297,26 @@ std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& tr
     return warnings;
 }
 
-int RunCheck(std::span<const std::string_view> args) {
+namespace {
+
+struct CheckOptions {
     bool json = false;
-    std::string_view file;
-    bool optionsEnded = false;
-    for (std::string_view arg : args) {
-        if (!optionsEnded && arg == "--json") {
-            json = true;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "lumora-catalogue check: unknown option \"%.*s\"\n",
-                         static_cast<int>(arg.size()), arg.data());
-            return kExitUsage;
-        } else if (file.empty()) {
-            file = arg;
+    std::string file;
+};
+
+void ReadOptions(CommandLine& line, CheckOptions& out) {
+    while (line.Next()) {
+        if (line.Flag("--json")) {
+            out.json = true;
         } else {
-            std::fputs("lumora-catalogue check: one FILE only\n", stderr);
-            return kExitUsage;
+            line.File(out.file);
         }
     }
-    if (file.empty()) {
-        std::fputs("usage: lumora-catalogue check [--json] FILE\n", stderr);
-        return kExitUsage;
-    }
+    if (out.file.empty()) line.Wrong({});
+}
 
+int Check(CheckOptions& options) {
+    const std::string& file = options.file;
     static Catalogue catalogue;  // large; keep it off the stack
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
@@ -331,10 +327,10 @@ int RunCheck(std::span<const std::string_view> args) {
     const std::string siteBase = !error && std::filesystem::is_directory(site) ? FileUrl(site) : "";
     const std::vector<Warning> warnings =
         report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
-    if (json) {
+    if (options.json) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {
-        PrintHuman(std::string(file), report, catalogue, warnings);
+        PrintHuman(file, report, catalogue, warnings);
         if (report.outcome == LoadOutcome::Ok) {
             const std::vector<Warning> notes = FindLongTitles(catalogue, trace);
             for (const Warning& note : notes) {
@@ -345,5 +341,11 @@ int RunCheck(std::span<const std::string_view> args) {
     }
     return report.outcome == LoadOutcome::Ok ? kExitStarts : kExitEnds;
 }
+
+}  // namespace
+
+const Command kCheckCommand{
+    "check", "check [--json] FILE   report whether the player would start with FILE, and what it would show",
+    "usage: lumora-catalogue check [--json] FILE\n", ReadThenAct<CheckOptions, ReadOptions, Check>};
 
 }  // namespace lumora::tool
