@@ -21,17 +21,17 @@
 
 #include "app/startup.h"
 #include "catalogue/user_catalogue.h"
-#include "platform/qt/artwork.h"
-#include "platform/qt/control_access.h"
 #include "platform/qt/deferred_load.h"
-#include "platform/qt/deferred_player.h"
 #include "platform/qt/desktop_bus.h"
-#include "platform/qt/form_window.h"
-#include "platform/qt/hot_keys.h"
+#include "platform/qt/keys/hot_keys.h"
+#include "platform/qt/player/deferred_player.h"
 #include "platform/qt/qt_hosted.h"
-#include "platform/qt/screen_units.h"
 #include "platform/qt/single_copy.h"
-#include "platform/qt/web_browser.h"
+#include "platform/qt/web/web_browser.h"
+#include "platform/qt/window/artwork.h"
+#include "platform/qt/window/control_access.h"
+#include "platform/qt/window/form_window.h"
+#include "platform/qt/window/screen_units.h"
 
 namespace platform::qt {
 

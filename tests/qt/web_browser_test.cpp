@@ -1,4 +1,4 @@
-#include "platform/qt/web_browser.h"
+#include "platform/qt/web/web_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/web_browser.h"
+#include "platform/qt/web/web_browser.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -18,7 +18,7 @@
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/trace.h"
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 

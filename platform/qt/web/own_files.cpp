@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/qt/web_browser.h"
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/web_browser.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/deferred_player.h"
+#include "platform/qt/player/deferred_player.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -7,7 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/qt/deferred_load.h"
-#include "platform/qt/mpv_player.h"
+#include "platform/qt/player/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
 
 namespace platform::qt {
