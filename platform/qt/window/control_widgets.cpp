@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/qt/mouse_codes.h"
 #include "platform/qt/window/artwork.h"
 #include "platform/qt/window/screen_units.h"
 #include "platform/qt/window/text_box.h"

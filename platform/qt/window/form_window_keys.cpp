@@ -12,6 +12,7 @@
 
 #include "platform/keys.h"
 #include "platform/media.h"
+#include "platform/qt/mouse_codes.h"
 #include "platform/qt/window/form_window.h"
 #include "platform/qt/window/text_box.h"
 
