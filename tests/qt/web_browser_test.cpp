@@ -1,5 +1,3 @@
-#include "platform/qt/web/web_browser.h"
-
 #include <gtest/gtest.h>
 
 #include <QUrl>
@@ -7,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/qt/web/own_files.h"
 #include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {

@@ -18,6 +18,7 @@
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/trace.h"
+#include "platform/qt/web/own_files.h"
 #include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
