@@ -40,6 +40,15 @@ void WireMainWindow(Program& p) {
     p.main().form.Unload = [&p] { UnloadFrmMain(p); };
 }
 
+// A component the backend brings up only after the window showed did not come: the user is told
+// as when it is missing at the start, but no download page opens, and the program ends.
+void InstallLateComponentFailure(Program& p) {
+    p.backend.SetLateComponentFailure([&p] {
+        p.backend.MessageBox(kMsgPlayerMissingAtStart, kTitle);
+        EndProgram(p, 1);
+    });
+}
+
 // A failure while the main window's controls are created.
 [[noreturn]] void ControlsFailed(Program& p, bool componentMissing) {
     if (componentMissing) {
@@ -113,6 +122,7 @@ void StartProgram(Program& p) {
     auto frmWelcome = std::make_unique<platform::Form>("frmWelcome");
     frmWelcome->SetBounds(0, 0, 90, 90);
 
+    InstallLateComponentFailure(p);
     try {
         p.frmMain = CreateFrmMain(p.backend);
         WireMainWindow(p);

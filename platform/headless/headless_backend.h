@@ -128,6 +128,9 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void Realise(Form& form) override;
     std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form& owner, std::string name) override;
     std::unique_ptr<WebBrowser> CreateWebBrowser(Form& owner, std::string name) override;
+    void SetLateComponentFailure(std::function<void()> failed) override {
+        lateComponentFailure = std::move(failed);
+    }
     void DoEvents() override;
     int Run() override;
     [[noreturn]] void EndProgram(int status) override;
@@ -192,6 +195,9 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     // Runs inside every browser navigation; may throw to inject a fault into the caller.
     std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"
+    // What the system does when a component fails after the window showed; a test calls it as a
+    // backend that loads its components late would.
+    std::function<void()> lateComponentFailure;
     Size screenPixels{1280, 1024};
     // The free part of the screen; empty: the whole screen.
     Rect workAreaPixels{};

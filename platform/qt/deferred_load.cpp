@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QWindow>
 #include <cstdio>
 #include <system_error>
@@ -83,6 +85,49 @@ void LoadPluginInBackground(QObject* receiver, const std::filesystem::path& prog
 
 bool PluginPresent(const std::filesystem::path& programFolder, const char* file) {
     return QFileInfo(QString::fromStdString((programFolder / kPluginFolder / file).string())).isReadable();
+}
+
+DeferredPlugin::DeferredPlugin(QWidget* frame, std::filesystem::path programFolder, Library library,
+                               Turn turn, Steps steps)
+    : frame_(frame), programFolder_(std::move(programFolder)), library_(library), steps_(std::move(steps)) {
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    starter_ = std::make_unique<FirstExposure>([this, turn] {
+        if (turn == Turn::AtExposure) {
+            Load();
+        } else if (QWidget* const shown = frame_.data()) {
+            QTimer::singleShot(0, shown, [this] { Load(); });
+        }
+    });
+}
+
+// The component goes before this (its widget may live in the frame); the window may have
+// deleted the frame already.
+DeferredPlugin::~DeferredPlugin() {
+    delete frame_.data();
+}
+
+QWidget* DeferredPlugin::Frame() const {
+    return frame_.data();
+}
+
+void DeferredPlugin::Load() {
+    if (starter_) starter_.release()->deleteLater();  // this may run inside its call
+    if (frame_.isNull()) return;
+    if (steps_.beforeLoad) steps_.beforeLoad();
+    LoadPluginInBackground(frame_.data(), programFolder_, library_.file, library_.entry,
+                           [this](void* entry) { Loaded(entry); });
+}
+
+// Runs only while the frame is there.
+void DeferredPlugin::Loaded(void* entry) {
+    QWidget* const widget = steps_.create(entry);
+    if (widget == nullptr) {
+        if (steps_.failed) steps_.failed();
+        return;
+    }
+    frame_->layout()->addWidget(widget);
+    if (steps_.ready) steps_.ready();
 }
 
 }  // namespace platform::qt

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QWidget;
 
 namespace platform::qt {
 
@@ -48,5 +52,51 @@ void LoadPluginInBackground(QObject* receiver, const std::filesystem::path& prog
 
 // Whether the library is there to be loaded.
 bool PluginPresent(const std::filesystem::path& programFolder, const char* file);
+
+// What the media player and the web browser share while their library is not there yet: the
+// frame the window holds from the start, which the component's widget fills once it has come,
+// and the loading itself, begun after the first exposure of a window of the program.
+class DeferredPlugin {
+  public:
+    struct Library {
+        const char* file;   // in the plugin folder
+        const char* entry;  // the name of its entry point
+    };
+    // The loading begins at the first exposure, or one turn of the event loop later, after
+    // what begins at that moment.
+    enum class Turn { AtExposure, AfterOthers };
+    struct Steps {
+        // On the Qt thread, just before the library is opened; may be null.
+        std::function<void()> beforeLoad;
+        // The component made from the entry point (null when the library did not load): its
+        // widget, or null when it did not come up.
+        std::function<QWidget*(void* entry)> create;
+        // With the widget in the frame: what the program set in the meantime.
+        std::function<void()> ready;
+        // The component did not come up.
+        std::function<void()> failed;
+    };
+
+    // frame: the control's host widget, laid out here to hold the component's widget. The
+    // window that hosts it may delete it; otherwise it goes with this object.
+    DeferredPlugin(QWidget* frame, std::filesystem::path programFolder, Library library, Turn turn,
+                   Steps steps);
+    ~DeferredPlugin();
+    DeferredPlugin(const DeferredPlugin&) = delete;
+    DeferredPlugin& operator=(const DeferredPlugin&) = delete;
+
+    // Null once the window deleted it.
+    QWidget* Frame() const;
+
+  private:
+    void Load();
+    void Loaded(void* entry);
+
+    QPointer<QWidget> frame_;
+    std::filesystem::path programFolder_;
+    Library library_;
+    Steps steps_;
+    std::unique_ptr<FirstExposure> starter_;
+};
 
 }  // namespace platform::qt

@@ -1,4 +1,4 @@
-#include "platform/qt/artwork.h"
+#include "platform/qt/window/artwork.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The form window mirrors the model in pixels and raises the model's events, on Qt's
 // offscreen platform (no window manager: what it would report is simulated by moving
 // and sizing the widget directly).
-#include "platform/qt/form_window.h"
+#include "platform/qt/window/form_window.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/form.h"
-#include "platform/qt/artwork.h"
+#include "platform/qt/window/artwork.h"
 
 namespace platform::qt {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/qt/hot_keys.h"
+#include "platform/qt/keys/hot_keys.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/backend.h"
-#include "platform/qt/portal_shortcuts.h"
+#include "platform/qt/keys/portal_shortcuts.h"
 
 namespace platform::qt {
 namespace {

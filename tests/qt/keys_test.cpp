@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/form.h"
-#include "platform/qt/form_window.h"
+#include "platform/qt/window/form_window.h"
 
 namespace platform::qt {
 namespace {

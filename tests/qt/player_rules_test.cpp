@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/qt/mpv_volume.h"
+#include "platform/qt/player/mpv_volume.h"
 
 namespace platform::qt {
 namespace {

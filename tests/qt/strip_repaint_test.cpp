@@ -15,8 +15,8 @@
 #include <memory>
 
 #include "platform/form.h"
-#include "platform/qt/form_window.h"
-#include "platform/qt/screen_units.h"
+#include "platform/qt/window/form_window.h"
+#include "platform/qt/window/screen_units.h"
 
 namespace platform::qt {
 namespace {

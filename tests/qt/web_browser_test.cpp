@@ -1,5 +1,3 @@
-#include "platform/qt/web_browser.h"
-
 #include <gtest/gtest.h>
 
 #include <QUrl>
@@ -7,7 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/own_files.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 namespace {

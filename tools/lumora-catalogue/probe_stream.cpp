@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalogue/playable_address.h"
-#include "platform/qt/mpv_core.h"
-#include "platform/qt/mpv_facts.h"
+#include "platform/qt/player/mpv_core.h"
+#include "platform/qt/player/mpv_facts.h"
 #include "session/player_status.h"
 #include "tools/lumora-catalogue/probe.h"
 

@@ -2,7 +2,7 @@
 // session (session/playback_session.h), which holds every rule of playing a
 // channel. mpv's events become the session's facts; its requests become mpv
 // commands and properties; its status goes to the status line. The widgets and
-// the full screen are PlayerFrame's (platform/qt/player_frame.h).
+// the full screen are PlayerFrame's (platform/qt/player/player_frame.h).
 //
 // How we use libmpv (its client.h is the contract):
 // - the core is created, configured before mpv_initialize (no user
@@ -14,7 +14,7 @@
 //   waits for the core; the address is only ever an argument of loadfile;
 // - every load gets its own reply id; mpv's answer names the playlist entry it
 //   made, which the session uses to ignore the end of any older entry.
-#include "platform/qt/mpv_player.h"
+#include "platform/qt/player/mpv_player.h"
 
 #include <malloc.h>
 #include <mpv/client.h>
@@ -35,10 +35,10 @@
 
 #include "catalogue/stream_address.h"
 #include "platform/backend.h"
-#include "platform/qt/mpv_core.h"
-#include "platform/qt/mpv_facts.h"
-#include "platform/qt/mpv_volume.h"
-#include "platform/qt/player_frame.h"
+#include "platform/qt/player/mpv_core.h"
+#include "platform/qt/player/mpv_facts.h"
+#include "platform/qt/player/mpv_volume.h"
+#include "platform/qt/player/player_frame.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/trace.h"
 #include "session/playback_session.h"

@@ -1,4 +1,4 @@
-#include "platform/qt/artwork.h"
+#include "platform/qt/window/artwork.h"
 
 #include <array>
 #include <string_view>

@@ -1,14 +1,12 @@
-// What the browser may show, and where the program's own pages come from. Compiled into the
-// program (which decides what it hands to the engine) and into the engine's library (which
-// decides every navigation a page starts and serves the own pages): one rule for both.
+#include "platform/qt/web/own_files.h"
+
 #include <QString>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/qt/web_browser.h"
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/hot_keys.h"
+#include "platform/qt/keys/hot_keys.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "platform/backend.h"
-#include "platform/qt/portal_shortcuts.h"
+#include "platform/qt/keys/portal_shortcuts.h"
 #include "platform/qt/x11_window.h"
 
 namespace platform::qt {

@@ -1,43 +1,42 @@
-#include "platform/qt/deferred_player.h"
+#include "platform/qt/player/deferred_player.h"
 
 #include <QPalette>
-#include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include "platform/backend.h"
 #include "platform/qt/deferred_load.h"
-#include "platform/qt/mpv_player.h"
+#include "platform/qt/player/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
 
 namespace platform::qt {
 
 namespace {
 
+// A black frame that says nothing on a right click, as the player's own frame does.
+QWidget* BlackFrame() {
+    auto* frame = new QWidget;
+    frame->setAutoFillBackground(true);
+    QPalette black = frame->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    frame->setPalette(black);
+    frame->setContextMenuPolicy(Qt::PreventContextMenu);
+    return frame;
+}
+
 class DeferredPlayer final : public MediaPlayer, public QtHosted {
   public:
     DeferredPlayer(std::string name, std::filesystem::path programFolder, std::function<void()> playerFailed)
         : MediaPlayer(name),
           name_(std::move(name)),
-          programFolder_(std::move(programFolder)),
-          playerFailed_(std::move(playerFailed)),
-          frame_(new QWidget),
-          starter_(std::make_unique<FirstExposure>([this] { Load(); })) {
-        frame_->setAutoFillBackground(true);
-        QPalette black = frame_->palette();
-        black.setColor(QPalette::Window, Qt::black);
-        frame_->setPalette(black);
-        frame_->setContextMenuPolicy(Qt::PreventContextMenu);
-        auto* layout = new QVBoxLayout(frame_);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+          plugin_(BlackFrame(), std::move(programFolder), {kMediaPlayerPluginFile, kMediaPlayerEntry},
+                  DeferredPlugin::Turn::AtExposure,
+                  {.beforeLoad = nullptr,
+                   .create = [this](void* entry) { return Create(entry); },
+                   .ready = [this] { Replay(); },
+                   .failed = std::move(playerFailed)}) {}
 
-    // The real player goes first (it owns its widgets, which may live in the frame); the
-    // window may have deleted the frame already.
-    ~DeferredPlayer() override {
-        real_.reset();
-        delete frame_.data();
-    }
+    // The real player goes first: it owns its widgets, which may live in the frame.
+    ~DeferredPlayer() override { real_.reset(); }
 
     DeferredPlayer(const DeferredPlayer&) = delete;
     DeferredPlayer& operator=(const DeferredPlayer&) = delete;
@@ -78,30 +77,20 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         if (real_) real_->StayOnLine();
     }
 
-    QWidget* HostWidget() override { return frame_; }
+    QWidget* HostWidget() override { return plugin_.Frame(); }
     void TearDown() override {
         if (hosted_) hosted_->TearDown();
     }
 
   private:
-    void Load() {
-        if (starter_) starter_.release()->deleteLater();  // this runs inside its call
-        QWidget* const frame = frame_.data();
-        if (real_ || frame == nullptr) return;
-        LoadPluginInBackground(frame, programFolder_, kMediaPlayerPluginFile, kMediaPlayerEntry,
-                               [this](void* entry) { Loaded(entry); });
-    }
-
-    void Loaded(void* entry) {
-        QWidget* const frame = frame_.data();
+    QWidget* Create(void* entry) {
         QtHosted* hosted = nullptr;
         MediaPlayer* player = nullptr;
         if (auto create = reinterpret_cast<CreateMediaPlayerFunction>(entry))
             player = create(name_.c_str(), &hosted);
-        if (player == nullptr || hosted == nullptr || frame == nullptr) {
+        if (player == nullptr || hosted == nullptr) {
             delete player;
-            if (frame != nullptr && playerFailed_) playerFailed_();
-            return;
+            return nullptr;
         }
         real_.reset(player);
         hosted_ = hosted;
@@ -109,8 +98,11 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
                                         std::int32_t y) { RaisePlayerMouseDown(button, shift, x, y); };
         real_->PlayerWheel = [this](int notches) { RaisePlayerWheel(notches); };
         real_->StateChanged = [this] { RaiseStateChanged(); };
-        frame->layout()->addWidget(hosted->HostWidget());
-        // What the program set in the meantime, in the order it would have reached the player.
+        return hosted->HostWidget();
+    }
+
+    // What the program set in the meantime, in the order it would have reached the player.
+    void Replay() {
         if (volume_ != real_->Volume()) real_->SetVolume(volume_);
         if (muted_ != real_->Muted()) real_->SetMuted(muted_);
         if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);
@@ -118,10 +110,7 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     }
 
     std::string name_;
-    std::filesystem::path programFolder_;
-    std::function<void()> playerFailed_;
-    QPointer<QWidget> frame_;
-    std::unique_ptr<FirstExposure> starter_;
+    DeferredPlugin plugin_;
     std::unique_ptr<MediaPlayer> real_;
     QtHosted* hosted_ = nullptr;
     std::string url_;

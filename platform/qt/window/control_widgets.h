@@ -11,28 +11,6 @@ namespace platform::qt {
 
 QColor ToQColor(Rgb rgb);
 
-// Mouse buttons and modifier keys as the program's events report them:
-// buttons 1 left, 2 right, 4 middle (0 for others); shift 1, control 2, alt 4.
-// Inline: the media player's library uses them too.
-inline std::int16_t ButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton:
-            return kLeftButton;
-        case Qt::RightButton:
-            return kRightButton;
-        case Qt::MiddleButton:
-            return kMiddleButton;
-        default:
-            return 0;
-    }
-}
-inline std::int16_t ShiftState(Qt::KeyboardModifiers modifiers) {
-    std::int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= 1;
-    if (modifiers & Qt::ControlModifier) shift |= 2;
-    if (modifiers & Qt::AltModifier) shift |= 4;
-    return shift;
-}
 // The font a label asks for; an empty face means the user-interface font.
 QFont ToQFont(const Font& font);
 

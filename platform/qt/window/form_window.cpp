@@ -1,4 +1,4 @@
-#include "platform/qt/form_window.h"
+#include "platform/qt/window/form_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "platform/media.h"
-#include "platform/qt/artwork.h"
-#include "platform/qt/control_widgets.h"
 #include "platform/qt/qt_hosted.h"
-#include "platform/qt/screen_units.h"
+#include "platform/qt/window/artwork.h"
+#include "platform/qt/window/control_widgets.h"
+#include "platform/qt/window/screen_units.h"
 #include "platform/qt/x11_window.h"
 #include "platform/user32.h"
 

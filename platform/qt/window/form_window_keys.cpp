@@ -12,8 +12,9 @@
 
 #include "platform/keys.h"
 #include "platform/media.h"
-#include "platform/qt/form_window.h"
-#include "platform/qt/text_box.h"
+#include "platform/qt/mouse_codes.h"
+#include "platform/qt/window/form_window.h"
+#include "platform/qt/window/text_box.h"
 
 namespace platform::qt {
 

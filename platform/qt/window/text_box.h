@@ -1,7 +1,7 @@
 // The widget of a text box control: a one-line edit field.
 #pragma once
 
-#include "platform/qt/control_widgets.h"
+#include "platform/qt/window/control_widgets.h"
 
 class QLineEdit;
 

@@ -1,4 +1,4 @@
-#include "platform/qt/control_access.h"
+#include "platform/qt/window/control_access.h"
 
 #include <QAccessible>
 #include <QAccessibleObject>
@@ -7,7 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 
-#include "platform/qt/control_widgets.h"
+#include "platform/qt/window/control_widgets.h"
 #include "platform/ui.h"
 
 namespace platform::qt {

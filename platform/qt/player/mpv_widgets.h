@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/qt/control_widgets.h"
-#include "platform/qt/mpv_video.h"
+#include "platform/qt/mouse_codes.h"
+#include "platform/qt/player/mpv_video.h"
 #include "platform/ui.h"
 
 namespace platform::qt {

@@ -1,4 +1,4 @@
-#include "platform/qt/control_widgets.h"
+#include "platform/qt/window/control_widgets.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -14,9 +14,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/qt/artwork.h"
-#include "platform/qt/screen_units.h"
-#include "platform/qt/text_box.h"
+#include "platform/qt/mouse_codes.h"
+#include "platform/qt/window/artwork.h"
+#include "platform/qt/window/screen_units.h"
+#include "platform/qt/window/text_box.h"
 #include "platform/user32.h"
 
 namespace platform::qt {

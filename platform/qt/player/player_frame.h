@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/qt/mpv_fullscreen.h"
-#include "platform/qt/mpv_widgets.h"
+#include "platform/qt/player/mpv_fullscreen.h"
+#include "platform/qt/player/mpv_widgets.h"
 #include "session/player_status.h"
 
 struct mpv_handle;

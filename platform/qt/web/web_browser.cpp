@@ -1,12 +1,10 @@
-#include "platform/qt/web_browser.h"
+#include "platform/qt/web/web_browser.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -18,7 +16,8 @@
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/trace.h"
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/own_files.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 
@@ -57,22 +56,17 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     QtWebBrowser(std::string name, std::filesystem::path ownFolder, std::function<void()> engineFailed)
         : WebBrowser(std::move(name)),
           ownFolder_(std::move(ownFolder)),
-          engineFailed_(std::move(engineFailed)),
-          frame_(new Frame(this)),
-          starter_(std::make_unique<FirstExposure>([this] {
-              // One turn later: the media player, loaded at the same moment, goes first.
-              if (QWidget* frame = frame_.data()) QTimer::singleShot(0, frame, [this] { StartEngine(); });
-          })) {
-        auto* layout = new QVBoxLayout(frame_);
-        layout->setContentsMargins(0, 0, 0, 0);
-    }
+          // The media player, loaded at the same moment, goes first.
+          plugin_(new Frame(this), ownFolder_, {kWebEnginePluginFile, kWebEngineEntry},
+                  DeferredPlugin::Turn::AfterOthers,
+                  {.beforeLoad = [] { previousHandler = qInstallMessageHandler(DropLateLoadWarning); },
+                   .create = [this](void* entry) { return CreateEngine(entry); },
+                   .ready = [this] { EngineReady(); },
+                   .failed = std::move(engineFailed)}) {}
 
     // The engine's view goes before the engine; the window that hosts the frame may have deleted
     // it (and the view in it) already. The engine's library stays loaded until the process ends.
-    ~QtWebBrowser() override {
-        engine_.reset();
-        delete frame_.data();
-    }
+    ~QtWebBrowser() override { engine_.reset(); }
 
     QtWebBrowser(const QtWebBrowser&) = delete;
     QtWebBrowser& operator=(const QtWebBrowser&) = delete;
@@ -107,7 +101,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         }
     }
 
-    QWidget* HostWidget() override { return frame_; }
+    QWidget* HostWidget() override { return plugin_.Frame(); }
 
   private:
     // The frame the view goes into; it tells the control when it is shown or hidden.
@@ -122,29 +116,18 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         QtWebBrowser* owner_;
     };
 
-    void StartEngine() {
-        if (starter_) starter_.release()->deleteLater();  // this runs inside its call
-        Frame* const frame = frame_.data();
-        if (engine_ || frame == nullptr) return;
-        previousHandler = qInstallMessageHandler(DropLateLoadWarning);
-        LoadPluginInBackground(frame, ownFolder_, kWebEnginePluginFile, kWebEngineEntry,
-                               [this](void* entry) { EngineLoaded(entry); });
-    }
-
-    void EngineLoaded(void* entry) {
+    QWidget* CreateEngine(void* entry) {
         WebEngineView* view = nullptr;
         if (auto create = reinterpret_cast<CreateWebEngineViewFunction>(entry))
             view = create((ownFolder_ / kSiteFolder).c_str());
         qInstallMessageHandler(previousHandler);
-        QWidget* const frame = frame_.data();
-        if (!view || frame == nullptr) {
-            delete view;
-            if (!view && engineFailed_) engineFailed_();
-            return;
-        }
+        if (view == nullptr) return nullptr;
         engine_.reset(view);
+        return view->Widget();
+    }
+
+    void EngineReady() {
         if (muted_) engine_->SetAudioMuted(true);
-        frame->layout()->addWidget(view->Widget());
         if (!address_.isEmpty()) engine_->Load(address_);
         ScheduleDiscard();
     }
@@ -152,7 +135,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     // While a blank page sits behind something else, its page process holds memory for nothing:
     // the engine may drop the page, once the view knows it is hidden. Any address brings it back.
     void ScheduleDiscard() {
-        Frame* const frame = frame_.data();
+        QWidget* const frame = plugin_.Frame();
         if (!engine_ || !blank_ || frame == nullptr) return;
         QTimer::singleShot(0, frame, [this, frame] {
             if (engine_ && blank_ && !frame->isVisible()) engine_->SetDiscarded(true);
@@ -160,9 +143,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     }
 
     std::filesystem::path ownFolder_;
-    std::function<void()> engineFailed_;
-    QPointer<Frame> frame_;
-    std::unique_ptr<FirstExposure> starter_;
+    DeferredPlugin plugin_;
     std::unique_ptr<WebEngineView> engine_;
     QUrl address_;
     bool blank_ = false;

@@ -1,4 +1,4 @@
-#include "platform/qt/portal_shortcuts.h"
+#include "platform/qt/keys/portal_shortcuts.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

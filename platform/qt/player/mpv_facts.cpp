@@ -1,4 +1,4 @@
-#include "platform/qt/mpv_facts.h"
+#include "platform/qt/player/mpv_facts.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/qt/player_frame.h"
+#include "platform/qt/player/player_frame.h"
 
 #include <QMetaObject>
 #include <QScreen>

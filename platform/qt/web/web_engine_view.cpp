@@ -20,8 +20,8 @@
 #include <type_traits>
 
 #include "platform/qt/trace.h"
-#include "platform/qt/web_browser.h"
-#include "platform/qt/web_engine.h"
+#include "platform/qt/web/own_files.h"
+#include "platform/qt/web/web_engine.h"
 
 namespace platform::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/mpv_core.h"
+#include "platform/qt/player/mpv_core.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
-#include "platform/qt/mpv_facts.h"
+#include "platform/qt/player/mpv_facts.h"
 
 namespace platform::qt {
 

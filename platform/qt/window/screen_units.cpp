@@ -1,4 +1,4 @@
-#include "platform/qt/screen_units.h"
+#include "platform/qt/window/screen_units.h"
 
 #include <QCursor>
 #include <QGuiApplication>
