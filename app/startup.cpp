@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/desktop_presence.h"
-#include "catalogue/browse.h"
 #include "playback/playback.h"
 #include "ticker/ticker.h"
 #include "window/boss_key.h"
+#include "window/channel_grid.h"
 #include "window/chrome.h"
 #include "window/display_mode.h"
 #include "window/layout.h"

@@ -96,7 +96,8 @@ LoadReport Load(std::string_view bytes, Catalogue& out, RowTrace& trace) {
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
         if (raw.empty()) continue;
 
-        if (row == kCatalogueRows - 1) return Fatal(physicalLine, "more than 1001 non-empty lines");
+        if (row == kCatalogueRows - 1)
+            return Fatal(physicalLine, "more than " + std::to_string(kCatalogueRows) + " non-empty lines");
         ++row;
         decoder.Decode(raw, text);
         if (auto failure = CutFields(text, out.ChannelCatalogue[row], trace.categoryValue[row])) {

@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/grid_shape.h"
+
 namespace lumora {
 
-inline constexpr int kCatalogueRows = 1001;  // rows 0..1000
 inline constexpr int kCategoryEntries = 26;  // CategoryStart 0..25
 
 // One channel; the texts are UTF-8, converted from the file's code page 936.
