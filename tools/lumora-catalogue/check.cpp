@@ -8,15 +8,13 @@
 
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
-#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
-
-constexpr int kRowsPerPage = 21;
 
 constexpr std::string_view kMissingMessage = "文件损坏，请重新安装本软件！";
 
@@ -37,7 +35,7 @@ int LinesOf(const Catalogue& catalogue, int c) {
 }
 
 int PagesOf(int rows) {
-    return (rows + kRowsPerPage - 1) / kRowsPerPage;
+    return (rows + kChannelLabels - 1) / kChannelLabels;
 }
 
 // The category whose pages show row k, or -1.
@@ -57,7 +55,7 @@ std::string Number(double value) {
 
 std::string Named(int c) {
     std::string name = "category " + std::to_string(c);
-    if (c < kShownCategories) name += " (" + std::string(kCaptions[c]) + ")";
+    if (c < kShownCategories) name += " (" + std::string(kCategoryCaptions[c]) + ")";
     return name;
 }
 
@@ -208,7 +206,7 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
     for (int c = 0; c < kShownCategories; ++c) {
         const int rows = RowsOf(catalogue, c);
         std::printf("%8d  %9d  %4d  %5d  %5d  %s\n", c, catalogue.CategoryStart[c], rows, PagesOf(rows),
-                    LinesOf(catalogue, c), kCaptions[c].data());
+                    LinesOf(catalogue, c), kCategoryCaptions[c].data());
         lines += LinesOf(catalogue, c);
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -256,7 +254,7 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
         const int rows = RowsOf(catalogue, c);
         json.Object()
             .Field("category", c)
-            .Field("caption", kCaptions[c])
+            .Field("caption", kCategoryCaptions[c])
             .Field("firstRow", catalogue.CategoryStart[c])
             .Field("rows", rows)
             .Field("pages", PagesOf(rows))

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "catalogue/channel_lines.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/json.h"
@@ -103,7 +103,7 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
                 const StreamAddress stream = SplitStreamAddress(line);
                 out += "#EXTINF:-1";
                 if (!row.spare.empty()) out += Attribute("tvg-id", Blanked(row.spare));
-                out += Attribute("group-title", kCaptions[c]);
+                out += Attribute("group-title", kCategoryCaptions[c]);
                 if (IsRadio(c)) out += " radio=\"true\"";
                 out += "," + Blanked(row.title) + "\n";
                 if (!stream.userAgent.empty())

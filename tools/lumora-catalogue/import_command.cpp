@@ -89,7 +89,7 @@ void ReadOptions(CommandLine& line, Arguments& out) {
             if (const std::optional<int> n = WholeNumber(text, 1, kCatalogueRows)) {
                 out.settings.maxPerCategory = *n;
             } else {
-                line.Wrong("--max-per-category takes a number from 1 to 1001");
+                line.Wrong("--max-per-category takes a number from 1 to " + std::to_string(kCatalogueRows));
             }
         } else if (line.Flag("--strip-tags")) {
             out.settings.stripTitleTags = true;
@@ -133,7 +133,7 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
     std::printf("\n%8s  %8s  %8s  %s\n", "category", "channels", "lines", "caption");
     for (int c = 0; c < kShownCategories; ++c) {
         std::printf("%8d  %8d  %8d  %s\n", c, importer.ChannelsIn(c), importer.LinesIn(c),
-                    kCaptions[c].data());
+                    kCategoryCaptions[c].data());
     }
     std::printf("mended: %d; left out: %d duplicates, %d unusable, %d by the mapping, %d for want of room\n",
                 n.mended, n.duplicates, n.unusable, n.skipped, n.full);

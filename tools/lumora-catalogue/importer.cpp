@@ -20,7 +20,7 @@ bool IsPlaceholder(const CatalogueRow& row) {
 }
 
 std::string Named(int category) {
-    return std::to_string(category) + " (" + std::string(kCaptions[category]) + ")";
+    return std::to_string(category) + " (" + std::string(kCategoryCaptions[category]) + ")";
 }
 
 bool SaysTrue(std::string_view value) {
@@ -165,7 +165,9 @@ bool Importer::Place(int category, CatalogueRow row, const std::string& source, 
         return false;
     }
     if (RowsWith(category) > kCatalogueRows) {
-        Note(source, line, "left out: the catalogue is full (the player reads 1001 rows)");
+        Note(
+            source, line,
+            "left out: the catalogue is full (the player reads " + std::to_string(kCatalogueRows) + " rows)");
         ++counts_.full;
         return false;
     }

@@ -8,8 +8,8 @@
 
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
-#include "tools/lumora-catalogue/captions.h"
 
 namespace lumora::tool {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "catalogue/channel_lines.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
@@ -125,7 +125,7 @@ void PrintHuman(const ProbeOptions& options, const Catalogue& catalogue, const s
         const std::string median = s.Median();
         std::printf("%8d  %8d  %5d  %4d  %7d  %8s  %5d  %11d  %s%s\n", c, s.channels, s.alive, s.dead,
                     s.skipped, median.empty() ? "-" : median.c_str(), s.lines, s.linesAlive,
-                    kCaptions[c].data(), Shown(reasons).c_str());
+                    kCategoryCaptions[c].data(), Shown(reasons).c_str());
     }
 }
 
@@ -178,7 +178,7 @@ std::string Json(const ProbeOptions& options, const Catalogue& catalogue,
         const CategorySummary& s = summary[static_cast<size_t>(c)];
         json.Object()
             .Field("category", c)
-            .Field("caption", kCaptions[c])
+            .Field("caption", kCategoryCaptions[c])
             .Field("channels", s.channels)
             .Field("alive", s.alive)
             .Field("dead", s.dead)
