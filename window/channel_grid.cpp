@@ -137,6 +137,7 @@ void CategoryMouseDown(Program& p, int index) {
     const platform::Rgb normal = TitleColour(p);
     for (platform::Label* label : m.lblCaption) label->SetForeColor(normal);
     m.lblCaption[index]->SetForeColor(colours::Yellow);
+    p.browse.categoryPressed = true;
 }
 
 void CmdNextClick(Program& p) {

@@ -24,6 +24,8 @@ struct BrowseState {
     std::int16_t pressedLeft = 0;
     std::int16_t pressedTop = 0;
     std::array<LabelRectEntry, kChannelLabels> LabelRect{};
+    // A category caption was pressed (it shows in the pressed colour until another one is).
+    bool categoryPressed = false;
 
     // The keyboard cursor: a channel label, drawn in the hover colour once a key moved it.
     std::int16_t cursor = 0;

@@ -86,15 +86,11 @@ void OpenUnderCursor(Program& p) {
 }
 
 // Tab and Shift+Tab: the category after or before the one shown (before the search, while one is
-// shown). Before any category was pressed (its caption in the pressed colour), Tab shows the first
-// and Shift+Tab the last.
+// shown). Before any category was pressed, Tab shows the first and Shift+Tab the last.
 void StepCategory(Program& p, int step) {
     FrmMain& m = p.main();
-    const bool anyPressed =
-        std::any_of(m.lblCaption.begin(), m.lblCaption.begin() + kShownCategories,
-                    [](const platform::Label* l) { return l->ForeColor() == colours::Yellow; });
     int to = step > 0 ? 0 : kShownCategories - 1;
-    if (anyPressed) {
+    if (p.browse.categoryPressed) {
         const int from = p.browse.searching ? p.searchField.savedCategory : p.browse.currentCategory;
         to = ((from + step) % kShownCategories + kShownCategories) % kShownCategories;
     }
