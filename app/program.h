@@ -70,7 +70,4 @@ struct Program {
     FrmMain& main() { return *frmMain; }
 };
 
-// Replaces "@SITE@" by the file URL of the site folder beside the program.
-std::string ResolveSiteAddress(const Program& program, std::string_view address);
-
 }  // namespace lumora

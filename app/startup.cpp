@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/desktop_presence.h"
+#include "catalogue/site_address.h"
 #include "playback/playback.h"
 #include "ticker/ticker.h"
 #include "window/boss_key.h"
@@ -15,17 +16,15 @@
 
 namespace lumora {
 
-std::string SiteBaseFor(const std::filesystem::path& programFolder);
-
 namespace {
 
 void ResolveProductLinks(Program& p) {
     p.links.siteBase = SiteBaseFor(p.backend.ProgramFolder());
     const BuildSettings& s = TheBuildSettings();
-    p.links.NoticePageUrl = ResolveSiteAddress(p, s.NoticePageUrl);
-    p.links.PlayerDownloadUrl = ResolveSiteAddress(p, s.PlayerDownloadUrl);
-    p.links.HomePageUrl = ResolveSiteAddress(p, s.HomePageUrl);
-    p.links.HelpPageUrl = ResolveSiteAddress(p, s.HelpPageUrl);
+    p.links.NoticePageUrl = ResolveSiteAddress(s.NoticePageUrl, p.links.siteBase);
+    p.links.PlayerDownloadUrl = ResolveSiteAddress(s.PlayerDownloadUrl, p.links.siteBase);
+    p.links.HomePageUrl = ResolveSiteAddress(s.HomePageUrl, p.links.siteBase);
+    p.links.HelpPageUrl = ResolveSiteAddress(s.HelpPageUrl, p.links.siteBase);
     p.links.SupportMailUrl = "mailto:" + std::string(s.SupportMail);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "catalogue/channel_lines.h"
+#include "catalogue/site_address.h"
 #include "menus/menus.h"
 #include "window/frm_main.h"
 #include "window/keyboard.h"
@@ -27,7 +28,7 @@ std::string ResolveSiteLines(const Program& p, std::string_view field) {
     for (const std::string_view line : SplitChannelLines(field)) {
         if (!first) out += kChannelLineSeparator;
         first = false;
-        out += ResolveSiteAddress(p, line);
+        out += ResolveSiteAddress(line, p.links.siteBase);
     }
     return out;
 }
@@ -71,7 +72,7 @@ void PlayStream(Program& p, const std::string& address) {
 
 void ShowWebPage(Program& p, const std::string& address) {
     FrmMain& m = p.main();
-    const std::string resolved = ResolveSiteAddress(p, address);
+    const std::string resolved = ResolveSiteAddress(address, p.links.siteBase);
     m.MediaPlayer->SetURL("");
     m.MediaPlayer->SetVisible(false);
     m.lblFull->SetEnabled(false);

@@ -10,6 +10,7 @@
 #include "catalogue/file_url.h"
 #include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
+#include "catalogue/site_address.h"
 
 namespace lumora::tool {
 
@@ -49,7 +50,7 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                 std::string target = probe.address;
                 if (target.empty()) {
                     probe.outcome = {Verdict::Dead, "the address is empty", {}, 0};
-                } else if (target.starts_with(kSiteToken) && siteBase.empty()) {
+                } else if (IsSiteAddress(target) && siteBase.empty()) {
                     probe.outcome = {Verdict::Skipped, "no site folder for @SITE@ (see --site)", {}, 0};
                 } else if (const AddressVerdict verdict = CheckRowAddress(target, siteBase);
                            row.kind == "M" && verdict != AddressVerdict::Playable) {
@@ -59,7 +60,7 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                                      {},
                                      0};
                 } else {
-                    if (target.starts_with(kSiteToken)) target.replace(0, kSiteToken.size(), siteBase);
+                    target = ResolveSiteAddress(target, siteBase);
                     auto [entry, added] =
                         known.try_emplace({row.kind, target}, static_cast<int>(tasks.size()));
                     if (added) tasks.push_back({row.kind, target, row.title + "  " + target, {}});
