@@ -1,7 +1,5 @@
 // Channel playback: the media player and the web browser share the player
 // frame, and after the first channel click exactly one of them is in front.
-// lblFull is enabled exactly while the player is the visible one; every
-// operation here that swaps the two keeps it so.
 #include "playback/playback.h"
 
 #include <cstdint>
@@ -58,13 +56,24 @@ void OpenRow(Program& p, int row, int category) {
     }
 }
 
+void PutInFront(FrmMain& m, InFront which) {
+    if (which == InFront::Player) {
+        m.IE->Navigate("");
+        m.IE->SetVisible(false);
+        m.lblFull->SetEnabled(true);
+        m.MediaPlayer->SetVisible(true);
+    } else {
+        m.MediaPlayer->SetURL("");
+        m.MediaPlayer->SetVisible(false);
+        m.lblFull->SetEnabled(false);
+        m.IE->SetVisible(true);
+    }
+}
+
 void PlayStream(Program& p, const std::string& address) {
     FrmMain& m = p.main();
     const std::string resolved = ResolveSiteLines(p, address);
-    m.IE->Navigate("");
-    m.IE->SetVisible(false);
-    m.lblFull->SetEnabled(true);
-    m.MediaPlayer->SetVisible(true);
+    PutInFront(m, InFront::Player);
     m.MediaPlayer->SetURL(resolved);
     // Lets the clicks and ticks that queued up meanwhile run now, possibly another OpenChannel.
     p.backend.DoEvents();
@@ -73,10 +82,7 @@ void PlayStream(Program& p, const std::string& address) {
 void ShowWebPage(Program& p, const std::string& address) {
     FrmMain& m = p.main();
     const std::string resolved = ResolveSiteAddress(address, p.links.siteBase);
-    m.MediaPlayer->SetURL("");
-    m.MediaPlayer->SetVisible(false);
-    m.lblFull->SetEnabled(false);
-    m.IE->SetVisible(true);
+    PutInFront(m, InFront::Browser);
     m.IE->Navigate(resolved);
 }
 
