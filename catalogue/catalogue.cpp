@@ -175,4 +175,10 @@ LoadReport ReadCatalogueFile(const std::filesystem::path& file, Catalogue& out) 
     return ReadCatalogueFile(file, out, nullptr);
 }
 
+RowKind ParseRowKind(std::string_view kind) {
+    if (kind == "M") return RowKind::Stream;
+    if (kind == "F") return RowKind::Page;
+    return RowKind::Inert;
+}
+
 }  // namespace lumora

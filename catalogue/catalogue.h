@@ -20,6 +20,11 @@ struct CatalogueRow {
     std::string category, spare, title, address, kind;
 };
 
+// What a click on a row does, read from its kind field: "M" plays the address (a stream), "F"
+// opens it as a web page; any other text, "m" or "M " included, does nothing.
+enum class RowKind { Stream, Page, Inert };
+RowKind ParseRowKind(std::string_view kind);
+
 struct Catalogue {
     std::array<CatalogueRow, kCatalogueRows> ChannelCatalogue{};
     // First row of each category; categories the scan did not find stay 0.

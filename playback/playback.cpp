@@ -49,10 +49,15 @@ void OpenRow(Program& p, int row, int category) {
     const CatalogueRow& entry = p.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)];
     p.main().lblMove->SetCaption("Lumora  " + entry.title);
     ChannelOpened(p);
-    if (entry.kind == "M") {
-        PlayStream(p, entry.address);
-    } else if (entry.kind == "F") {
-        ShowWebPage(p, entry.address);
+    switch (ParseRowKind(entry.kind)) {
+        case RowKind::Stream:
+            PlayStream(p, entry.address);
+            break;
+        case RowKind::Page:
+            ShowWebPage(p, entry.address);
+            break;
+        case RowKind::Inert:
+            break;
     }
 }
 
