@@ -30,8 +30,10 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void SetURL(const std::string& address) override;
     bool FullScreen() const override { return fullScreen_; }
     bool SetFullScreen(bool on) override;
-    const std::string& UiMode() const override { return session_.UiMode(); }
-    void SetUiMode(const std::string& mode) override;
+    platform::UiMode UiMode() const override {
+        return session_.BarShown() ? platform::UiMode::Full : platform::UiMode::None;
+    }
+    void SetUiMode(platform::UiMode mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
     bool Muted() const override { return muted_; }
