@@ -81,8 +81,8 @@ void AddCategoryWarnings(const Catalogue& catalogue, const RowTrace& trace, std:
         out.push_back({-1, 0, Named(found) + " is not found, so it shows no channels"});
     } else if (found < kShownCategories - 1) {
         out.push_back({-1, 0,
-                       "categories " + std::to_string(found) +
-                           " to 12 are not found (the scan stops at the first "
+                       "categories " + std::to_string(found) + " to " + std::to_string(kShownCategories - 1) +
+                           " are not found (the scan stops at the first "
                            "category number without a row), so they show no channels"});
     }
 }
