@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/desktop_presence.h"
+#include "app/wiring.h"
 #include "catalogue/site_address.h"
 #include "playback/playback.h"
 #include "ticker/ticker.h"
@@ -117,6 +118,7 @@ void StartProgram(Program& p) {
     // before it builds anything (no window, no player, no second stream).
     if (p.backend.HandStartToRunningCopy()) EndProgram(p, 0);
     ResolveProductLinks(p);
+    WireMenus(p);
     // The start-up form is never shown; it only runs this routine and is released at its end.
     auto frmWelcome = std::make_unique<platform::Form>("frmWelcome");
     frmWelcome->SetBounds(0, 0, 90, 90);

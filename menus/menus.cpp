@@ -6,12 +6,6 @@
 
 #include <stdexcept>
 
-#include "app/program.h"
-#include "app/startup.h"
-#include "playback/playback.h"
-#include "window/chrome.h"
-#include "window/display_mode.h"
-
 namespace lumora {
 
 namespace {
@@ -90,78 +84,68 @@ MenuItem* FindItem(MenuOwner& owner, const std::string& name) {
     return nullptr;
 }
 
-void WireCommands(Program& p, MenuOwner& owner) {
+// Each item calls its command when chosen, so commands handed in after the menus were built still count.
+void WireCommands(MenuOwner& owner) {
+    MenuCommands& c = owner.commands;
     auto on = [&owner](const char* name, std::function<void()> action) {
         FindItem(owner, name)->Click = std::move(action);
     };
-    on("mpPause", [&p] { StopCommand(p); });
-    on("mpPLAY", [&p] { PlayCommand(p); });
-    on("mpFullSize", [&p] { ToggleFullScreen(p); });
-    on("mpLine", [&p] { NextLineCommand(p); });
-    on("iconFullScreen", [&p] { ToggleFullScreen(p); });
-    on("mpSwitch", [&p] { MpSwitchClick(p); });
-    on("mpMini", [&p] { EnterMiniMode(p, MiniVariant::PlayerMenu); });
-    on("iconMini", [&p] { EnterMiniMode(p, MiniVariant::IconMenu); });
-    on("iconMin", [&p] { MinimiseMainWindow(p); });
+    on("mpPause", [&c] { c.Stop(); });
+    on("mpPLAY", [&c] { c.Play(); });
+    on("mpFullSize", [&c] { c.ToggleFullScreen(); });
+    on("mpLine", [&c] { c.NextLine(); });
+    on("iconFullScreen", [&c] { c.ToggleFullScreen(); });
+    on("mpSwitch", [&c] { c.SwitchDisplayMode(); });
+    on("mpMini", [&c] { c.MiniFromPlayerMenu(); });
+    on("iconMini", [&c] { c.MiniFromIconMenu(); });
+    on("iconMin", [&c] { c.Minimise(); });
     // Ends at once: the unload step does not run, and the hot key goes with the process.
-    on("iconClose", [&p] { EndProgram(p); });
+    on("iconClose", [&c] { c.EndProgram(); });
     for (const char* name : kServiceItems) {
-        on(name, [&p, name] { ShowServicePage(p, ServiceLink(p, name)); });
+        on(name, [&owner, name] { owner.commands.ShowServicePage(ServiceLink(owner, name)); });
     }
     for (const char* name : kShellItems) {
-        on(name, [&p, name] { ShellOpen(p, ServiceLink(p, name)); });
+        on(name, [&owner, name] { owner.commands.ShellOpen(ServiceLink(owner, name)); });
     }
 }
 
 }  // namespace
 
-MenuOwner& frmMenu(Program& program) {
-    MenuOwner& owner = program.menus;
+MenuOwner& frmMenu(MenuOwner& owner) {
     if (!owner.created) {
         owner.mpMedia = BuildMediaMenu();
         owner.Help = BuildHelpMenu();
         owner.tools = BuildToolsMenu();
         owner.iconMenu = BuildIconMenu();
-        WireCommands(program, owner);
+        WireCommands(owner);
         owner.created = true;
     }
     return owner;
 }
 
-void PopupMenu(Program& program, const std::string& menuName) {
-    MenuOwner& owner = frmMenu(program);
+void PopupMenu(MenuOwner& owner, const std::string& menuName) {
+    frmMenu(owner);
     for (MenuItem* root : {owner.mpMedia.get(), owner.Help.get(), owner.tools.get(), owner.iconMenu.get()}) {
         if (root->name() == menuName) {
-            program.backend.PopupMenu(program.main().form, *root);
+            owner.commands.PopUp(*root);
             return;
         }
     }
 }
 
-platform::MenuItem& MenuItemNamed(Program& program, const std::string& itemName) {
-    if (MenuItem* item = FindItem(frmMenu(program), itemName)) return *item;
+platform::MenuItem& MenuItemNamed(MenuOwner& owner, const std::string& itemName) {
+    if (MenuItem* item = FindItem(frmMenu(owner), itemName)) return *item;
     throw std::out_of_range("no menu item named " + itemName);
 }
 
-void ShowServicePage(Program& program, const std::string& address) {
-    FrmMain& m = program.main();
-    PutInFront(m, InFront::Browser);
-    // The blank page first, so the old page is gone even while the new one is still loading.
-    m.IE->Navigate("");
-    m.IE->Navigate(address);
-}
-
-void ShellOpen(Program& program, std::string_view target) {
-    program.backend.ShellOpen(target);
-}
-
-std::string ServiceLink(const Program& program, std::string_view itemName) {
-    if (itemName == "FlashDown" || itemName == "user") return program.links.NoticePageUrl;
-    if (itemName == "RUL") return program.links.HomePageUrl;
-    if (itemName == "userhelp") return program.links.HelpPageUrl;
-    if (itemName == "mess") return program.links.SupportMailUrl;
-    for (const NamedLink& link : TheBuildSettings().ServiceLinks) {
-        if (link.name == itemName) return std::string(link.url);
+std::string ServiceLink(const MenuOwner& owner, std::string_view itemName) {
+    const MenuLinks& links = owner.links;
+    if (itemName == "FlashDown" || itemName == "user") return links.NoticePageUrl;
+    if (itemName == "RUL") return links.HomePageUrl;
+    if (itemName == "userhelp") return links.HelpPageUrl;
+    if (itemName == "mess") return links.SupportMailUrl;
+    for (const auto& [name, url] : links.services) {
+        if (name == itemName) return url;
     }
     return {};
 }

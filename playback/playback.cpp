@@ -75,6 +75,13 @@ void PutInFront(FrmMain& m, InFront which) {
     }
 }
 
+void ShowServicePage(FrmMain& m, const std::string& address) {
+    PutInFront(m, InFront::Browser);
+    // The blank page first, so the old page is gone even while the new one is still loading.
+    m.IE->Navigate("");
+    m.IE->Navigate(address);
+}
+
 void PlayStream(Program& p, const std::string& address) {
     FrmMain& m = p.main();
     const std::string resolved = ResolveSiteLines(p, address);
@@ -120,8 +127,8 @@ bool HasOtherLines(Program& p) {
 
 void PlayerMouseEvent(Program& p, std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
     if (button != platform::kRightButton) return;
-    MenuItemNamed(p, "mpLine").SetVisible(HasOtherLines(p));
-    PopupMenu(p, "mpMedia");
+    MenuItemNamed(p.menus, "mpLine").SetVisible(HasOtherLines(p));
+    PopupMenu(p.menus, "mpMedia");
 }
 
 void WirePlayback(Program& p) {

@@ -14,6 +14,8 @@ struct FrmMain;
 // the two goes through it.
 enum class InFront { Player, Browser };
 void PutInFront(FrmMain& main, InFront which);
+// A page of a web service in the browser: the stream ends, and the blank page comes first.
+void ShowServicePage(FrmMain& main, const std::string& address);
 
 void OpenChannel(Program& program, int labelIndex);  // lblUrl(i) Click
 // Opens catalogue row `row` as a click on its label does, remembering it and its category for zapping.

@@ -125,9 +125,9 @@ void CategoryClick(Program& p, int index) {
         m.cmdNext->SetEnabled(RowsLeft(p) > kChannelLabels);
         m.cmdUp->SetEnabled(false);
     } else if (index == kToolsSlot) {
-        PopupMenu(p, "tools");
+        PopupMenu(p.menus, "tools");
     } else if (index == kHelpSlot) {
-        PopupMenu(p, "Help");
+        PopupMenu(p.menus, "Help");
     }
 }
 

@@ -56,7 +56,7 @@ void WireChrome(Program& program) {
     }
     m.lblMin->Click = [&program] { MinimiseMainWindow(program); };
     m.lblMax->Click = [&program] { CloseProgram(program); };
-    m.imgMain->Click = [&program] { PopupMenu(program, "iconMenu"); };
+    m.imgMain->Click = [&program] { PopupMenu(program.menus, "iconMenu"); };
 }
 
 }  // namespace lumora

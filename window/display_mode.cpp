@@ -37,8 +37,8 @@ constexpr MiniPlacement kPlayerMenuPlacement{2250, 2400, 2250, 2400, 2000, 1850}
 
 // Mini is entered only from outside it: both of its menu items go while it lasts.
 void SetMiniItemsVisible(Program& p, bool visible) {
-    MenuItemNamed(p, "iconMini").SetVisible(visible);
-    MenuItemNamed(p, "mpMini").SetVisible(visible);
+    MenuItemNamed(p.menus, "iconMini").SetVisible(visible);
+    MenuItemNamed(p.menus, "mpMini").SetVisible(visible);
 }
 
 // The controls only the full window shows, always in this order.
@@ -63,7 +63,7 @@ void SetSwitchPresentation(Program& p, platform::Image& releasedPicture, const c
     FrmMain& m = p.main();
     m.imgSwitch->SetPicture(releasedPicture.Picture());
     m.imgSwitch->SetToolTip(text);
-    MenuItemNamed(p, "mpSwitch").SetCaption(text);
+    MenuItemNamed(p.menus, "mpSwitch").SetCaption(text);
 }
 
 void LeaveFull(Program& p) {

@@ -13,6 +13,7 @@
 #include "app/program.h"
 #include "platform/backend.h"
 #include "platform/ui.h"
+#include "playback/playback.h"
 #include "tests/support/fixture.h"
 
 namespace lumora {
@@ -55,7 +56,7 @@ class MenusTest : public ::testing::Test {
 
     Program& p() { return *fx.program; }
     FrmMain& m() { return fx.main(); }
-    void Choose(const std::string& item) { MenuItemNamed(p(), item).RaiseClick(); }
+    void Choose(const std::string& item) { MenuItemNamed(p().menus, item).RaiseClick(); }
     std::vector<std::string> LogOf(const std::function<void()>& action) {
         fx.backend.log.clear();
         action();
@@ -112,7 +113,7 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
         {1, "iconClose", "关闭"},
     };
 
-    MenuOwner& owner = frmMenu(p());
+    MenuOwner& owner = frmMenu(p().menus);
     EXPECT_EQ(Flatten(*owner.mpMedia), mpMedia);
     EXPECT_EQ(Flatten(*owner.Help), help);
     EXPECT_EQ(Flatten(*owner.tools), tools);
@@ -134,14 +135,14 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
 
 TEST_F(MenusTest, TheOwnerIsCreatedOnFirstUseOnceAndPopsMenusUpOverTheMainWindow) {
     EXPECT_FALSE(p().menus.created);
-    PopupMenu(p(), "tools");
+    PopupMenu(p().menus, "tools");
     EXPECT_TRUE(p().menus.created);
-    MenuItem* mpSwitch = &MenuItemNamed(p(), "mpSwitch");
+    MenuItem* mpSwitch = &MenuItemNamed(p().menus, "mpSwitch");
     mpSwitch->SetCaption("changed");
-    PopupMenu(p(), "mpMedia");
-    PopupMenu(p(), "Help");
-    PopupMenu(p(), "iconMenu");
-    EXPECT_EQ(&MenuItemNamed(p(), "mpSwitch"), mpSwitch);
+    PopupMenu(p().menus, "mpMedia");
+    PopupMenu(p().menus, "Help");
+    PopupMenu(p().menus, "iconMenu");
+    EXPECT_EQ(&MenuItemNamed(p().menus, "mpSwitch"), mpSwitch);
     EXPECT_EQ(mpSwitch->Caption(), "changed");
     EXPECT_EQ(fx.backend.popups, (std::vector<std::string>{"tools", "mpMedia", "Help", "iconMenu"}));
 }
@@ -163,7 +164,7 @@ TEST_F(MenusTest, AServicePageEndsTheStreamAndOpensBlankThenTheAddress) {
     m().lblFull->SetEnabled(true);
     m().IE->SetVisible(false);
 
-    const auto log = LogOf([&] { ShowServicePage(p(), "http://127.0.0.1/page.htm"); });
+    const auto log = LogOf([&] { ShowServicePage(m(), "http://127.0.0.1/page.htm"); });
     EXPECT_EQ(log, (std::vector<std::string>{
                        "player.URL=", "MediaPlayer.Visible=0", "lblFull.Enabled=0", "IE.Visible=1",
                        "browser.navigate=", "browser.navigate=http://127.0.0.1/page.htm"}));
@@ -192,7 +193,7 @@ TEST_F(MenusTest, EveryServiceItemOpensItsOwnAddressInTheBrowser) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.item);
-        const std::string address = ServiceLink(p(), row.item);
+        const std::string address = ServiceLink(p().menus, row.item);
         ASSERT_FALSE(address.empty());
         EXPECT_TRUE(address.ends_with(row.path)) << address;
         fx.browser().history.clear();
@@ -202,8 +203,8 @@ TEST_F(MenusTest, EveryServiceItemOpensItsOwnAddressInTheBrowser) {
         EXPECT_FALSE(m().MediaPlayer->Visible());
     }
     // Both notification items lead to the page the window opens at start.
-    EXPECT_EQ(ServiceLink(p(), "user"), p().links.NoticePageUrl);
-    EXPECT_EQ(ServiceLink(p(), "FlashDown"), p().links.NoticePageUrl);
+    EXPECT_EQ(ServiceLink(p().menus, "user"), p().links.NoticePageUrl);
+    EXPECT_EQ(ServiceLink(p().menus, "FlashDown"), p().links.NoticePageUrl);
 }
 
 TEST_F(MenusTest, TheOutsideLinksGoToTheDesktopAndLeaveEverythingElseAlone) {

@@ -95,7 +95,7 @@ class Model {
                                                     "iconFullScreen", "mpPause",  "mpPLAY",   "user",
                                                     "TVsszn",         "KingSoft", "RUL",      "iconMin"};
                 const char* item = items[Pick(std::size(items))];
-                MenuItemNamed(*fixture_.program, item).RaiseClick();
+                MenuItemNamed(fixture_.program->menus, item).RaiseClick();
                 return std::string("menu ") + item;
             }
             case 8:

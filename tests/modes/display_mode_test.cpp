@@ -94,13 +94,13 @@ class DisplayModeTest : public ::testing::Test {
                 HeadlessBackend::ClickControl(*m().imgSwitch);
                 break;
             case Action::MpSwitch:
-                MenuItemNamed(p(), "mpSwitch").RaiseClick();
+                MenuItemNamed(p().menus, "mpSwitch").RaiseClick();
                 break;
             case Action::MpMini:
-                MenuItemNamed(p(), "mpMini").RaiseClick();
+                MenuItemNamed(p().menus, "mpMini").RaiseClick();
                 break;
             case Action::IconMini:
-                MenuItemNamed(p(), "iconMini").RaiseClick();
+                MenuItemNamed(p().menus, "iconMini").RaiseClick();
                 break;
             case Action::UserPlaces:
                 form().MovedByWindowSystem(userPlace.left, userPlace.top);
@@ -122,9 +122,9 @@ class DisplayModeTest : public ::testing::Test {
         EXPECT_EQ(m().lblMove->Alignment(), compact ? Align::Left : Align::Centre);
         EXPECT_EQ(m().imgSwitch->Picture(), compact ? Picture::SwitchOn : Picture::SwitchOnBak);
         EXPECT_EQ(m().imgSwitch->ToolTip(), switchedBefore ? switchText : "切换到外观模式");
-        EXPECT_EQ(MenuItemNamed(p(), "mpSwitch").Caption(), switchText);
-        EXPECT_EQ(MenuItemNamed(p(), "iconMini").Visible(), mode != Mode::Mini);
-        EXPECT_EQ(MenuItemNamed(p(), "mpMini").Visible(), mode != Mode::Mini);
+        EXPECT_EQ(MenuItemNamed(p().menus, "mpSwitch").Caption(), switchText);
+        EXPECT_EQ(MenuItemNamed(p().menus, "iconMini").Visible(), mode != Mode::Mini);
+        EXPECT_EQ(MenuItemNamed(p().menus, "mpMini").Visible(), mode != Mode::Mini);
         EXPECT_EQ(fx.player().UiMode(), compact ? platform::UiMode::None : platform::UiMode::Full);
         for (platform::Control* c : FullLayoutFixedControls(m())) {
             EXPECT_EQ(c->Visible(), !compact) << platform::headless::Describe(*c);
@@ -208,7 +208,8 @@ TEST(DisplayModeMini, PlacementFollowsTheScreenTheVariantAndTheModeItIsEnteredFr
         ASSERT_EQ(fx.Start(), -1);
         fx.backend.screenPixels = {1024, 768};
         if (row.fromFloating) SwitchDisplayMode(*fx.program);
-        MenuItemNamed(*fx.program, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini").RaiseClick();
+        MenuItemNamed(fx.program->menus, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini")
+            .RaiseClick();
         EXPECT_EQ(BoundsOf(fx.main().form), row.expected);
         EXPECT_EQ(fx.program->mode.CompactFlag, kTrue);
         EXPECT_EQ(fx.program->mode.MiniFlag, kTrue);
@@ -247,7 +248,8 @@ TEST(DisplayModeMini, PlacedInTheCornerOfTheWorkArea) {
         ProgramFixture fx(RowsWithCounts({3}));
         ASSERT_EQ(fx.Start(), -1);
         fx.backend.workAreaPixels = row.workArea;
-        MenuItemNamed(*fx.program, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini").RaiseClick();
+        MenuItemNamed(fx.program->menus, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini")
+            .RaiseClick();
         EXPECT_EQ(BoundsOf(fx.main().form), row.expected);
     }
 }
@@ -279,13 +281,13 @@ TEST(DisplayModeFullScreen, TheMenuCommandsLeaveFullScreenFirstAndTheButtonDoesN
                 HeadlessBackend::ClickControl(*fx.main().imgSwitch);
                 break;
             case Action::MpSwitch:
-                MenuItemNamed(p, "mpSwitch").RaiseClick();
+                MenuItemNamed(p.menus, "mpSwitch").RaiseClick();
                 break;
             case Action::MpMini:
-                MenuItemNamed(p, "mpMini").RaiseClick();
+                MenuItemNamed(p.menus, "mpMini").RaiseClick();
                 break;
             case Action::IconMini:
-                MenuItemNamed(p, "iconMini").RaiseClick();
+                MenuItemNamed(p.menus, "iconMini").RaiseClick();
                 break;
             case Action::UserPlaces:
                 break;

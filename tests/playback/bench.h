@@ -1,5 +1,5 @@
-// The main window on the headless backend with only navigation and playback
-// wired to it, and a catalogue read from rows of our choosing: enough to drive
+// The main window on the headless backend with only navigation, playback and the
+// menus' commands wired to it, and a catalogue read from rows of our choosing: enough to drive
 // the channel grid and the player frame without the rest of the program.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "app/wiring.h"
 #include "platform/headless/headless_backend.h"
 #include "playback/playback.h"
 #include "tests/support/fixture.h"
@@ -26,6 +27,7 @@ struct Bench {
     explicit Bench(const std::vector<Row>& rows = RowsWithCounts({5})) {
         WireNavigation(program);
         WirePlayback(program);
+        WireMenus(program);
         backend.Realise(m.form);
         TakeLabelRects(program);
         const LoadReport report = ReadCatalogueBytes(CatalogueBytes(rows), program.catalogue);

@@ -52,11 +52,11 @@ TEST(StartedProgram, BrowseAPageAndPlayAChannelByClicks) {
     // The player's own right click reaches the program, and its menu drives the player.
     m.MediaPlayer->RaisePlayerMouseDown(platform::kRightButton, 0, 100, 100);
     EXPECT_EQ(f.backend.popups, std::vector<std::string>{"mpMedia"});
-    MenuItemNamed(*f.program, "mpPause").RaiseClick();
+    MenuItemNamed(f.program->menus, "mpPause").RaiseClick();
     EXPECT_FALSE(f.player().playing);
-    MenuItemNamed(*f.program, "mpPLAY").RaiseClick();
+    MenuItemNamed(f.program->menus, "mpPLAY").RaiseClick();
     EXPECT_TRUE(f.player().playing);
-    MenuItemNamed(*f.program, "mpFullSize").RaiseClick();
+    MenuItemNamed(f.program->menus, "mpFullSize").RaiseClick();
     EXPECT_TRUE(f.player().FullScreen());
 }
 

@@ -101,7 +101,7 @@ TEST(ChannelLinesByHand, TheKeyAndTheMenuMoveOnAndWrapAndZappingStartsAtTheFirst
     };
     const auto lineItemShown = [&f] {
         f.main().MediaPlayer->RaisePlayerMouseDown(platform::kRightButton, 0, 10, 10);
-        return MenuItemNamed(*f.program, "mpLine").Visible();
+        return MenuItemNamed(f.program->menus, "mpLine").Visible();
     };
     HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
 
@@ -110,7 +110,7 @@ TEST(ChannelLinesByHand, TheKeyAndTheMenuMoveOnAndWrapAndZappingStartsAtTheFirst
     EXPECT_TRUE(lineItemShown());
     press('L');
     EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0b");
-    MenuItemNamed(*f.program, "mpLine").RaiseClick();
+    MenuItemNamed(f.program->menus, "mpLine").RaiseClick();
     f.backend.Advance(0);
     EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 3/3）");
     press('L');

@@ -106,7 +106,7 @@ TEST(StartedProgram, OnlyTheCloseGlyphRunsTheUnloadStepBeforeTheEnd) {
             if (c.unloads) {
                 HeadlessBackend::ClickControl(*m.lblMax);
             } else {
-                MenuItemNamed(*f.program, "iconClose").RaiseClick();
+                MenuItemNamed(f.program->menus, "iconClose").RaiseClick();
             }
         } catch (const platform::ProgramEnded& ended) {
             status = ended.status;
