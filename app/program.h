@@ -20,10 +20,6 @@
 
 namespace lumora {
 
-// 16-bit booleans: true is all bits set.
-inline constexpr std::int16_t kTrue = -1;
-inline constexpr std::int16_t kFalse = 0;
-
 // The addresses fixed when the program was built. "@SITE@" in them stands for the
 // site folder beside the program. Defined once per build variant.
 struct NamedLink {

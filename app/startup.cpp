@@ -30,12 +30,12 @@ void ResolveProductLinks(Program& p) {
 }
 
 void WireMainWindow(Program& p) {
-    WireLayout(p);
+    WireLayout(p.main(), p.mode);
     WireChrome(p);
     WireDisplayMode(p);
     WireNavigation(p);
     WirePlayback(p);
-    WireTicker(p);
+    WireTicker(p.main(), p.ticker);
     WireKeyboard(p);
     p.main().form.Unload = [&p] { UnloadFrmMain(p); };
 }
@@ -60,8 +60,8 @@ void InstallLateComponentFailure(Program& p) {
 
 void RunLoadSteps(Program& p) {
     FrmMain& m = p.main();
-    InstallBossKeyProcedure(p);
-    InstallBossKeyRegistration(p);
+    InstallBossKeyProcedure(m, p.bossKey);
+    InstallBossKeyRegistration(p.backend, m, p.bossKey);
     InstallDesktopPresence(p);
     AddSystemMenuStyle(m.form);
     p.mode.CompactFlag = kFalse;
@@ -77,7 +77,7 @@ void RunLoadSteps(Program& p) {
     PlaceInPlayerFrame(m, *m.IE);
     m.IE->Navigate(p.links.NoticePageUrl);
     for (platform::Label* label : m.lblUrl) label->SetVisible(false);
-    InitTicker(p);
+    InitTicker(m);
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void UnloadFrmMain(Program& p) {
     if (!p.unloaded) {
         RemoveDesktopPresence(p);
         p.unloaded = true;
-        RemoveBossKey(p);
+        RemoveBossKey(p.backend, p.main(), p.bossKey);
     }
     EndProgram(p, 0);
 }

@@ -4,7 +4,7 @@
 // tick: the strip's Left, which a backend repaints as the strip area alone.
 #include "ticker/ticker.h"
 
-#include "app/program.h"
+#include "window/frm_main.h"
 
 namespace lumora {
 
@@ -22,14 +22,12 @@ constexpr platform::Rgb kSwitchOff = colours::Sea;
 
 }  // namespace
 
-void InitTicker(Program& program) {
-    FrmMain& m = program.main();
+void InitTicker(FrmMain& m) {
     m.picShow->SetLeft(m.form.Width());
     m.picShow->SetWidth(m.lblShow->Width() + kStripMargin);
 }
 
-void TickerScrollTick(Program& program) {
-    FrmMain& m = program.main();
+void TickerScrollTick(FrmMain& m) {
     platform::PictureBox& strip = *m.picShow;
     std::int32_t left = strip.Left() - kScrollStep;
     // The wrap test is inclusive and done in single precision; the window's width is read only when it wraps.
@@ -37,21 +35,20 @@ void TickerScrollTick(Program& program) {
     strip.SetLeft(left);
 }
 
-void TickerLampTick(Program& program) {
-    platform::Shape& lamp = *program.main().shapeColor;
+void TickerLampTick(FrmMain& m) {
+    platform::Shape& lamp = *m.shapeColor;
     lamp.SetFillColor(lamp.FillColor() == kLampLit ? kLampDark : kLampLit);
 }
 
-void TickerSwitchDown(Program& program) {
-    program.main().lblXS->SetForeColor(kSwitchPressed);
+void TickerSwitchDown(FrmMain& m) {
+    m.lblXS->SetForeColor(kSwitchPressed);
 }
 
-void TickerSwitchUp(Program& program) {
-    FrmMain& m = program.main();
+void TickerSwitchUp(FrmMain& m, TickerState& ticker) {
     platform::Label& sw = *m.lblXS;
     sw.SetForeColor(m.lblMove->ForeColor());
-    if (program.ticker.TickerOn == kTrue) {
-        program.ticker.TickerOn = kFalse;
+    if (ticker.TickerOn == kTrue) {
+        ticker.TickerOn = kFalse;
         sw.SetForeColor(kSwitchOff);
         m.timerShow->SetEnabled(false);
         m.timerColor->SetEnabled(false);
@@ -60,7 +57,7 @@ void TickerSwitchUp(Program& program) {
         m.picShow->SetLeft(m.form.Width() + kParkingOffset);
     } else {
         // The strip goes on from where it was parked; the lamp lights at the next lamp tick.
-        program.ticker.TickerOn = kTrue;
+        ticker.TickerOn = kTrue;
         sw.SetForeColor(m.lblMove->ForeColor());
         m.timerShow->SetEnabled(true);
         m.timerColor->SetEnabled(true);
@@ -68,15 +65,14 @@ void TickerSwitchUp(Program& program) {
     }
 }
 
-void WireTicker(Program& program) {
-    FrmMain& m = program.main();
-    m.timerShow->Tick = [&program] { TickerScrollTick(program); };
-    m.timerColor->Tick = [&program] { TickerLampTick(program); };
-    m.lblXS->MouseDown = [&program](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-        TickerSwitchDown(program);
+void WireTicker(FrmMain& m, TickerState& ticker) {
+    m.timerShow->Tick = [&m] { TickerScrollTick(m); };
+    m.timerColor->Tick = [&m] { TickerLampTick(m); };
+    m.lblXS->MouseDown = [&m](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+        TickerSwitchDown(m);
     };
-    m.lblXS->MouseUp = [&program](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-        TickerSwitchUp(program);
+    m.lblXS->MouseUp = [&m, &ticker](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+        TickerSwitchUp(m, ticker);
     };
 }
 

@@ -5,18 +5,18 @@
 
 namespace lumora {
 
-struct Program;
+struct FrmMain;
 
 struct TickerState {
     std::int16_t TickerOn = 0;
 };
 
-void InitTicker(Program& program);
-void TickerScrollTick(Program& program);  // timerShow
-void TickerLampTick(Program& program);    // timerColor
-void TickerSwitchDown(Program& program);  // lblXS MouseDown, any button
-void TickerSwitchUp(Program& program);    // lblXS MouseUp, any button
+void InitTicker(FrmMain& m);
+void TickerScrollTick(FrmMain& m);                     // timerShow
+void TickerLampTick(FrmMain& m);                       // timerColor
+void TickerSwitchDown(FrmMain& m);                     // lblXS MouseDown, any button
+void TickerSwitchUp(FrmMain& m, TickerState& ticker);  // lblXS MouseUp, any button
 
-void WireTicker(Program& program);
+void WireTicker(FrmMain& m, TickerState& ticker);
 
 }  // namespace lumora

@@ -5,9 +5,9 @@
 // hands the message on, the hot key included.
 #include "window/boss_key.h"
 
-#include "app/program.h"
 #include "platform/backend.h"
 #include "platform/user32.h"
+#include "window/frm_main.h"
 
 namespace lumora {
 
@@ -24,35 +24,33 @@ bool IsBossKey(const BossKey& key, std::uint32_t msg, std::int32_t wParam, std::
     return virtualKey == key.hotKeyVirtualKey && modifiers == key.hotKeyModifiers;
 }
 
-void HideWindowAndMute(Program& p) {
-    FrmMain& m = p.main();
+void HideWindowAndMute(FrmMain& m, BossKey& key) {
     platform::MediaPlayer& player = *m.MediaPlayer;
     if (player.FullScreen()) player.SetFullScreen(false);
     // Behind a hidden window no other source starts by itself.
     player.StayOnLine();
     m.form.Hide();
-    p.bossKey.savedVolume = static_cast<std::int16_t>(player.Volume());
+    key.savedVolume = static_cast<std::int16_t>(player.Volume());
     player.SetVolume(0);
     // A page in the frame (music, a game) runs on behind the hidden window, but silent.
-    p.bossKey.pageWasMuted = m.IE->AudioMuted();
+    key.pageWasMuted = m.IE->AudioMuted();
     m.IE->SetAudioMuted(true);
-    if (p.bossKey.shownOrHidden) p.bossKey.shownOrHidden();
+    if (key.shownOrHidden) key.shownOrHidden();
 }
 
-void ShowWindowAndUnmute(Program& p) {
-    FrmMain& m = p.main();
+void ShowWindowAndUnmute(FrmMain& m, BossKey& key) {
     m.form.Show();
-    m.MediaPlayer->SetVolume(p.bossKey.savedVolume);
-    if (!p.bossKey.pageWasMuted) m.IE->SetAudioMuted(false);
-    if (p.bossKey.shownOrHidden) p.bossKey.shownOrHidden();
+    m.MediaPlayer->SetVolume(key.savedVolume);
+    if (!key.pageWasMuted) m.IE->SetAudioMuted(false);
+    if (key.shownOrHidden) key.shownOrHidden();
 }
 
 // A second start of the program brings this copy's window forward. Hidden by the key, it comes
 // back exactly as the key's next press would bring it (with the sound); the stream goes on throughout.
-void ShowForLaterStart(Program& p) {
-    platform::Form& form = p.main().form;
+void ShowForLaterStart(FrmMain& m, BossKey& key) {
+    platform::Form& form = m.form;
     if (!form.Visible()) {
-        ShowWindowAndUnmute(p);
+        ShowWindowAndUnmute(m, key);
     } else if (form.State() == platform::WindowState::Minimised) {
         form.SetState(platform::WindowState::Normal);
     }
@@ -60,45 +58,42 @@ void ShowForLaterStart(Program& p) {
 
 }  // namespace
 
-void InstallBossKeyProcedure(Program& program) {
-    platform::Form& form = program.main().form;
-    program.bossKey.previousWindowProc = platform::GetWindowProc(form);
-    platform::SetWindowProc(form, [&program](platform::Form& window, std::uint32_t msg, std::int32_t wParam,
+void InstallBossKeyProcedure(FrmMain& m, BossKey& key) {
+    platform::Form& form = m.form;
+    key.previousWindowProc = platform::GetWindowProc(form);
+    platform::SetWindowProc(form, [&m, &key](platform::Form& window, std::uint32_t msg, std::int32_t wParam,
                                              std::int32_t lParam) {
-        return HotKeyWindowProc(program, window, msg, wParam, lParam);
+        return HotKeyWindowProc(m, key, window, msg, wParam, lParam);
     });
 }
 
-void InstallBossKeyRegistration(Program& program) {
-    BossKey& key = program.bossKey;
+void InstallBossKeyRegistration(platform::Backend& backend, FrmMain& m, BossKey& key) {
     key.hotKeyId = kBossKeyId;
     key.hotKeyModifiers = static_cast<std::int32_t>(platform::MOD_ALT);
     key.hotKeyVirtualKey = static_cast<std::int32_t>(platform::VK_1);
     // Another program may hold Alt+1 already; the player then simply runs without a boss key.
-    (void)program.backend.RegisterHotKey(program.main().form, key.hotKeyId,
-                                         static_cast<std::uint32_t>(key.hotKeyModifiers),
-                                         static_cast<std::uint32_t>(key.hotKeyVirtualKey));
+    (void)backend.RegisterHotKey(m.form, key.hotKeyId, static_cast<std::uint32_t>(key.hotKeyModifiers),
+                                 static_cast<std::uint32_t>(key.hotKeyVirtualKey));
 }
 
-void RemoveBossKey(Program& program) {
-    platform::Form& form = program.main().form;
-    platform::SetWindowProc(form, program.bossKey.previousWindowProc);
-    (void)program.backend.UnregisterHotKey(form, program.bossKey.hotKeyId);
+void RemoveBossKey(platform::Backend& backend, FrmMain& m, BossKey& key) {
+    platform::SetWindowProc(m.form, key.previousWindowProc);
+    (void)backend.UnregisterHotKey(m.form, key.hotKeyId);
 }
 
-std::int32_t HotKeyWindowProc(Program& program, platform::Form& window, std::uint32_t msg,
+std::int32_t HotKeyWindowProc(FrmMain& m, BossKey& key, platform::Form& window, std::uint32_t msg,
                               std::int32_t wParam, std::int32_t lParam) {
-    if (IsBossKey(program.bossKey, msg, wParam, lParam)) {
+    if (IsBossKey(key, msg, wParam, lParam)) {
         // A minimised window is still a visible one: the key hides it rather than restoring it.
-        if (program.main().form.Visible()) {
-            HideWindowAndMute(program);
+        if (m.form.Visible()) {
+            HideWindowAndMute(m, key);
         } else {
-            ShowWindowAndUnmute(program);
+            ShowWindowAndUnmute(m, key);
         }
     } else if (msg == platform::WM_STARTEDAGAIN) {
-        ShowForLaterStart(program);
+        ShowForLaterStart(m, key);
     }
-    return platform::CallWindowProcA(program.bossKey.previousWindowProc, window, msg, wParam, lParam);
+    return platform::CallWindowProcA(key.previousWindowProc, window, msg, wParam, lParam);
 }
 
 }  // namespace lumora

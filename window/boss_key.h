@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/backend.h"
 #include "platform/form.h"
 
 namespace lumora {
 
-struct Program;
+struct FrmMain;
 
 struct BossKey {
     std::int32_t hotKeyId = 0;
@@ -22,11 +23,11 @@ struct BossKey {
 };
 
 // Load: first half keeps the window procedure and installs ours; second half registers the key.
-void InstallBossKeyProcedure(Program& program);
-void InstallBossKeyRegistration(Program& program);
-void RemoveBossKey(Program& program);
+void InstallBossKeyProcedure(FrmMain& m, BossKey& key);
+void InstallBossKeyRegistration(platform::Backend& backend, FrmMain& m, BossKey& key);
+void RemoveBossKey(platform::Backend& backend, FrmMain& m, BossKey& key);
 // Also takes WM_STARTEDAGAIN: a later start of the program shows the window the key hid.
-std::int32_t HotKeyWindowProc(Program& program, platform::Form& window, std::uint32_t msg,
+std::int32_t HotKeyWindowProc(FrmMain& m, BossKey& key, platform::Form& window, std::uint32_t msg,
                               std::int32_t wParam, std::int32_t lParam);
 
 }  // namespace lumora

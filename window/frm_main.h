@@ -12,6 +12,10 @@
 
 namespace lumora {
 
+// 16-bit booleans: true is all bits set.
+inline constexpr std::int16_t kTrue = -1;
+inline constexpr std::int16_t kFalse = 0;
+
 namespace colours {
 inline constexpr platform::Rgb Teal{0, 128, 128};
 inline constexpr platform::Rgb Navy{0, 0, 128};

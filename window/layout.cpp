@@ -4,8 +4,8 @@
 // ResizeLayout runs a nested ResizeLayout before the outer one goes on.
 #include "window/layout.h"
 
-#include "app/program.h"
 #include "platform/form.h"
+#include "window/display_mode.h"
 
 namespace lumora {
 
@@ -66,8 +66,7 @@ void PlaceInPlayerFrame(FrmMain& m, platform::Control& control) {
     control.SetHeight(frame.Height() - 20);
 }
 
-void ResizeLayout(Program& program) {
-    FrmMain& m = program.main();
+void ResizeLayout(FrmMain& m, const DisplayModeState& mode) {
     platform::Form& f = m.form;
     if (f.State() == platform::WindowState::Minimised) return;
 
@@ -77,7 +76,7 @@ void ResizeLayout(Program& program) {
     if (f.Width() <= kMinWidth) f.SetWidth(kMinWidth);
     if (f.Height() <= kMinHeight) f.SetHeight(kMinHeight);
 
-    if (program.mode.CompactFlag != kFalse) {
+    if (mode.CompactFlag != kFalse) {
         ApplyCompactLayout(m);
     } else {
         // The browser keeps its place here: only a mode switch moves it back into the frame.
@@ -103,8 +102,8 @@ void ApplyFullLayout(FrmMain& m) {
     PlaceInPlayerFrame(m, *m.IE);
 }
 
-void WireLayout(Program& program) {
-    program.main().form.Resize = [&program] { ResizeLayout(program); };
+void WireLayout(FrmMain& m, const DisplayModeState& mode) {
+    m.form.Resize = [&m, &mode] { ResizeLayout(m, mode); };
 }
 
 }  // namespace lumora

@@ -6,16 +6,17 @@
 
 namespace lumora {
 
-struct Program;
+struct DisplayModeState;
 
 void InitialLayout(FrmMain& m);
 void AlignCaptionButtons(FrmMain& m);
 void PlaceInPlayerFrame(FrmMain& m, platform::Control& control);
-void ResizeLayout(Program& program);  // every resize event of frmMain
+// Every resize event of frmMain; the display mode decides which layout follows the size.
+void ResizeLayout(FrmMain& m, const DisplayModeState& mode);
 void ApplyCompactLayout(FrmMain& m);
 void ApplyFullLayout(FrmMain& m);
 
 // Connects frmMain's Resize event.
-void WireLayout(Program& program);
+void WireLayout(FrmMain& m, const DisplayModeState& mode);
 
 }  // namespace lumora

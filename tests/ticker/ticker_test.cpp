@@ -24,10 +24,10 @@ constexpr Rgb kTitleColour{128, 255, 255};
 struct TickerWindow {
     TickerWindow() {
         program.frmMain = CreateFrmMain(backend);
-        WireTicker(program);
+        WireTicker(program.main(), program.ticker);
         backend.Realise(program.main().form);
         program.ticker.TickerOn = kTrue;
-        InitTicker(program);
+        InitTicker(program.main());
     }
 
     FrmMain& m() { return program.main(); }
@@ -79,7 +79,7 @@ TEST(Ticker, WrapsOnTheStepThatLeavesTheRightEdgeAt500OrLess) {
         t.m().form.SetWidth(c.windowWidth);
         const std::size_t mark = t.backend.log.size();
 
-        TickerScrollTick(t.program);
+        TickerScrollTick(t.m());
 
         EXPECT_EQ(t.StripLeft(), c.leftAfter);
         // The 10 ms path changes one property a tick, wrap or not.
@@ -138,7 +138,7 @@ TEST(Ticker, LampTickLightsAnyColourButLit) {
     TickerWindow t;
     for (const Rgb before : {kDark, Rgb{0, 0, 0}, Rgb{128, 255, 127}}) {
         t.m().shapeColor->SetFillColor(before);
-        TickerLampTick(t.program);
+        TickerLampTick(t.m());
         EXPECT_EQ(t.m().shapeColor->FillColor(), kLit);
     }
 }

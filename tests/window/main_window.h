@@ -13,7 +13,7 @@ namespace lumora::testing {
 struct MainWindow {
     MainWindow() {
         program.frmMain = CreateFrmMain(backend);
-        WireLayout(program);
+        WireLayout(program.main(), program.mode);
         WireChrome(program);
         backend.Realise(program.main().form);
     }
