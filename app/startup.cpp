@@ -31,8 +31,9 @@ void ResolveProductLinks(Program& p) {
 
 void WireMainWindow(Program& p) {
     WireLayout(p.main(), p.mode);
-    WireChrome(p);
-    WireDisplayMode(p);
+    WireChrome(p.backend, p.main(), ChromeRequestsFor(p));
+    WireDisplayModeRequests(p);
+    WireDisplayMode(p.main(), p.mode);
     WireNavigation(p);
     WirePlayback(p);
     WireTicker(p.main(), p.ticker);

@@ -4,6 +4,7 @@
 #include "playback/playback.h"
 #include "window/chrome.h"
 #include "window/display_mode.h"
+#include "window/search_field.h"
 
 namespace lumora {
 
@@ -13,10 +14,10 @@ void WireMenus(Program& p) {
     c.Play = [&p] { PlayCommand(p); };
     c.ToggleFullScreen = [&p] { ToggleFullScreen(p); };
     c.NextLine = [&p] { NextLineCommand(p); };
-    c.SwitchDisplayMode = [&p] { MpSwitchClick(p); };
-    c.MiniFromPlayerMenu = [&p] { EnterMiniMode(p, MiniVariant::PlayerMenu); };
-    c.MiniFromIconMenu = [&p] { EnterMiniMode(p, MiniVariant::IconMenu); };
-    c.Minimise = [&p] { MinimiseMainWindow(p); };
+    c.SwitchDisplayMode = [&p] { MpSwitchClick(p.main(), p.mode); };
+    c.MiniFromPlayerMenu = [&p] { EnterMiniMode(p.main(), p.mode, MiniVariant::PlayerMenu); };
+    c.MiniFromIconMenu = [&p] { EnterMiniMode(p.main(), p.mode, MiniVariant::IconMenu); };
+    c.Minimise = [&p] { MinimiseMainWindow(p.main()); };
     c.EndProgram = [&p] { EndProgram(p); };
     c.ShowServicePage = [&p](const std::string& address) { ShowServicePage(p.main(), address); };
     c.ShellOpen = [&p](std::string_view target) { p.backend.ShellOpen(target); };
@@ -31,6 +32,23 @@ void WireMenus(Program& p) {
     for (const NamedLink& link : TheBuildSettings().ServiceLinks) {
         links.services.emplace_back(std::string(link.name), std::string(link.url));
     }
+}
+
+ChromeRequests ChromeRequestsFor(Program& p) {
+    return {.Close = [&p] { UnloadFrmMain(p); }, .IconMenu = [&p] { PopupMenu(p.menus, "iconMenu"); }};
+}
+
+void WireDisplayModeRequests(Program& p) {
+    DisplayModeRequests& r = p.mode.requests;
+    r.EndSearch = [&p] { CloseSearch(p); };
+    r.ShowMiniItems = [&p](bool visible) {
+        MenuItemNamed(p.menus, "iconMini").SetVisible(visible);
+        MenuItemNamed(p.menus, "mpMini").SetVisible(visible);
+    };
+    r.CaptionSwitchItem = [&p](const std::string& text) {
+        MenuItemNamed(p.menus, "mpSwitch").SetCaption(text);
+    };
+    r.WorkAreaTwips = [&p] { return p.backend.WorkAreaTwips(p.main().form); };
 }
 
 }  // namespace lumora

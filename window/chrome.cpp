@@ -3,10 +3,10 @@
 // and the boss-key procedure in front of it sees the message like any other.
 #include "window/chrome.h"
 
-#include "app/program.h"
-#include "app/startup.h"
-#include "menus/menus.h"
+#include <utility>
+
 #include "platform/user32.h"
+#include "window/frm_main.h"
 
 namespace lumora {
 
@@ -17,46 +17,41 @@ void AddSystemMenuStyle(platform::Form& window) {
                              style | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX);
 }
 
-void BeginWindowDrag(Program& program, std::int16_t button) {
+void BeginWindowDrag(platform::Backend& backend, FrmMain& m, std::int16_t button) {
     if (button != platform::kLeftButton) return;
-    program.backend.ReleaseCapture();
-    program.main().form.SendMessage(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
+    backend.ReleaseCapture();
+    m.form.SendMessage(platform::WM_NCLBUTTONDOWN, platform::HTCAPTION, 0);
 }
 
-void MinimiseMainWindow(Program& program) {
-    program.main().form.SetState(platform::WindowState::Minimised);
+void MinimiseMainWindow(FrmMain& m) {
+    m.form.SetState(platform::WindowState::Minimised);
 }
 
-void CloseProgram(Program& program) {
-    // The unload step gives back the window procedure and the hot key; the program then ends.
-    UnloadFrmMain(program);
-}
-
-void PressHighlightDown(Program&, platform::Label& label) {
+void PressHighlightDown(platform::Label& label) {
     label.SetForeColor(colours::Yellow);
 }
 
-void PressHighlightUp(Program& program, platform::Label& label) {
+void PressHighlightUp(const FrmMain& m, platform::Label& label) {
     // The title's colour, not the button's own starting colour: after a first press the glyph stays in it.
-    label.SetForeColor(program.main().lblMove->ForeColor());
+    label.SetForeColor(m.lblMove->ForeColor());
 }
 
-void WireChrome(Program& program) {
-    FrmMain& m = program.main();
-    m.lblMove->MouseDown = [&program](std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
-        BeginWindowDrag(program, button);
+void WireChrome(platform::Backend& backend, FrmMain& m, ChromeRequests requests) {
+    m.lblMove->MouseDown = [&backend, &m](std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
+        BeginWindowDrag(backend, m, button);
     };
     for (platform::Label* button : {m.lblMin, m.lblMax}) {
-        button->MouseDown = [&program, button](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-            PressHighlightDown(program, *button);
+        button->MouseDown = [button](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+            PressHighlightDown(*button);
         };
-        button->MouseUp = [&program, button](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-            PressHighlightUp(program, *button);
+        button->MouseUp = [&m, button](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+            PressHighlightUp(m, *button);
         };
     }
-    m.lblMin->Click = [&program] { MinimiseMainWindow(program); };
-    m.lblMax->Click = [&program] { CloseProgram(program); };
-    m.imgMain->Click = [&program] { PopupMenu(program.menus, "iconMenu"); };
+    m.lblMin->Click = [&m] { MinimiseMainWindow(m); };
+    // The unload step gives back the window procedure and the hot key; the program then ends.
+    m.lblMax->Click = std::move(requests.Close);
+    m.imgMain->Click = std::move(requests.IconMenu);
 }
 
 }  // namespace lumora

@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/program.h"
-#include "menus/menus.h"
 #include "platform/user32.h"
+#include "window/frm_main.h"
 #include "window/layout.h"
-#include "window/search_field.h"
 
 namespace lumora {
 
@@ -36,9 +34,8 @@ constexpr MiniPlacement kIconMenuPlacement{2450, 2500, 2250, 2400, 2200, 1980};
 constexpr MiniPlacement kPlayerMenuPlacement{2250, 2400, 2250, 2400, 2000, 1850};
 
 // Mini is entered only from outside it: both of its menu items go while it lasts.
-void SetMiniItemsVisible(Program& p, bool visible) {
-    MenuItemNamed(p.menus, "iconMini").SetVisible(visible);
-    MenuItemNamed(p.menus, "mpMini").SetVisible(visible);
+void SetMiniItemsVisible(DisplayModeState& mode, bool visible) {
+    mode.requests.ShowMiniItems(visible);
 }
 
 // The controls only the full window shows, always in this order.
@@ -59,19 +56,17 @@ void SetFullLayoutControlsVisible(FrmMain& m, bool show) {
     m.picShow->SetVisible(show);
 }
 
-void SetSwitchPresentation(Program& p, platform::Image& releasedPicture, const char* text) {
-    FrmMain& m = p.main();
+void SetSwitchPresentation(FrmMain& m, DisplayModeState& mode, platform::Image& releasedPicture,
+                           const char* text) {
     m.imgSwitch->SetPicture(releasedPicture.Picture());
     m.imgSwitch->SetToolTip(text);
-    MenuItemNamed(p.menus, "mpSwitch").SetCaption(text);
+    mode.requests.CaptionSwitchItem(text);
 }
 
-void LeaveFull(Program& p) {
+void LeaveFull(FrmMain& m, DisplayModeState& mode) {
     // The search belongs to the full window's grid: it ends with the grid as it was.
-    CloseSearch(p);
-    FrmMain& m = p.main();
+    mode.requests.EndSearch();
     platform::Form& form = m.form;
-    DisplayModeState& mode = p.mode;
 
     mode.FullModeOrigin.Top = TwipsToStoredPixels(form.Top());
     mode.FullModeOrigin.Left = TwipsToStoredPixels(form.Left());
@@ -88,7 +83,7 @@ void LeaveFull(Program& p) {
     m.lblMove->SetCaption(" ");
     m.lblMove->SetAlignment(platform::Align::Left);
 
-    SetSwitchPresentation(p, *m.imgSwitchOn, kToFullText);
+    SetSwitchPresentation(m, mode, *m.imgSwitchOn, kToFullText);
 
     platform::SetWindowPos(form, platform::HWND_TOPMOST, mode.FloatingRect.Left, mode.FloatingRect.Top,
                            mode.FloatingRect.Width, mode.FloatingRect.Height, platform::SWP_SHOWWINDOW);
@@ -97,10 +92,8 @@ void LeaveFull(Program& p) {
     m.MediaPlayer->SetUiMode(platform::UiMode::None);
 }
 
-void ReturnToFull(Program& p) {
-    FrmMain& m = p.main();
+void ReturnToFull(FrmMain& m, DisplayModeState& mode) {
     platform::Form& form = m.form;
-    DisplayModeState& mode = p.mode;
 
     // Only the floating window's place is the user's to keep; the mini window's place is ours.
     if (mode.MiniFlag == kFalse) {
@@ -115,7 +108,7 @@ void ReturnToFull(Program& p) {
 
     SetFullLayoutControlsVisible(m, true);
 
-    SetSwitchPresentation(p, *m.imgSwitchOnBak, kToFloatingText);
+    SetSwitchPresentation(m, mode, *m.imgSwitchOnBak, kToFloatingText);
 
     platform::SetWindowPos(form, platform::HWND_NOTOPMOST, mode.FullModeOrigin.Left, mode.FullModeOrigin.Top,
                            kFullWidthPixels, kFullHeightPixels, platform::SWP_SHOWWINDOW);
@@ -125,7 +118,7 @@ void ReturnToFull(Program& p) {
 
     mode.CompactFlag = kFalse;
     mode.MiniFlag = kFalse;
-    SetMiniItemsVisible(p, true);
+    SetMiniItemsVisible(mode, true);
     ApplyFullLayout(m);
     m.MediaPlayer->SetUiMode(platform::UiMode::Full);
 }
@@ -138,28 +131,27 @@ std::int16_t TwipsToStoredPixels(std::int32_t twips) {
         pixels, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
-void SwitchDisplayMode(Program& program) {
-    if (program.mode.CompactFlag == kFalse) {
-        LeaveFull(program);
+void SwitchDisplayMode(FrmMain& m, DisplayModeState& mode) {
+    if (mode.CompactFlag == kFalse) {
+        LeaveFull(m, mode);
     } else {
-        ReturnToFull(program);
+        ReturnToFull(m, mode);
     }
 }
 
-void EnterMiniMode(Program& program, MiniVariant variant) {
-    FrmMain& m = program.main();
+void EnterMiniMode(FrmMain& m, DisplayModeState& mode, MiniVariant variant) {
     m.MediaPlayer->SetFullScreen(false);  // a refusal leaves nothing to undo
-    program.mode.MiniFlag = kTrue;
-    SetMiniItemsVisible(program, false);
+    mode.MiniFlag = kTrue;
+    SetMiniItemsVisible(mode, false);
 
     // The corner of the screen the window is on when the user asks, clear of any panel: on a
     // desktop with a taskbar or a second monitor the whole-screen corner would put the mini window
     // under the panel or on the other monitor. Read before the switch below moves the window.
     platform::Form& form = m.form;
-    const platform::Rect area = program.backend.WorkAreaTwips(form);
+    const platform::Rect area = mode.requests.WorkAreaTwips();
 
-    const bool fromFull = program.mode.CompactFlag == kFalse;
-    if (fromFull) SwitchDisplayMode(program);
+    const bool fromFull = mode.CompactFlag == kFalse;
+    if (fromFull) SwitchDisplayMode(m, mode);
 
     const MiniPlacement& place = variant == MiniVariant::IconMenu ? kIconMenuPlacement : kPlayerMenuPlacement;
     form.SetLeft(area.left + area.width - (fromFull ? place.rightFromFull : place.rightFromFloating));
@@ -168,33 +160,30 @@ void EnterMiniMode(Program& program, MiniVariant variant) {
     form.SetHeight(place.height);
 }
 
-void ImgSwitchMouseDown(Program& program) {
-    FrmMain& m = program.main();
-    const platform::Image& pressed =
-        program.mode.CompactFlag != kFalse ? *m.imgSwitchDown : *m.imgSwitchDownBak;
+void ImgSwitchMouseDown(FrmMain& m, const DisplayModeState& mode) {
+    const platform::Image& pressed = mode.CompactFlag != kFalse ? *m.imgSwitchDown : *m.imgSwitchDownBak;
     m.imgSwitch->SetPicture(pressed.Picture());
 }
 
-void ImgSwitchMouseUp(Program& program) {
-    FrmMain& m = program.main();
-    const platform::Image& released = program.mode.CompactFlag != kFalse ? *m.imgSwitchOn : *m.imgSwitchOnBak;
+void ImgSwitchMouseUp(FrmMain& m, const DisplayModeState& mode) {
+    const platform::Image& released = mode.CompactFlag != kFalse ? *m.imgSwitchOn : *m.imgSwitchOnBak;
     m.imgSwitch->SetPicture(released.Picture());
 }
 
-void MpSwitchClick(Program& program) {
-    program.main().MediaPlayer->SetFullScreen(false);
-    SwitchDisplayMode(program);
+void MpSwitchClick(FrmMain& m, DisplayModeState& mode) {
+    m.MediaPlayer->SetFullScreen(false);
+    SwitchDisplayMode(m, mode);
 }
 
-void WireDisplayMode(Program& program) {
-    platform::Image& button = *program.main().imgSwitch;
-    button.MouseDown = [&program](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-        ImgSwitchMouseDown(program);
+void WireDisplayMode(FrmMain& m, DisplayModeState& mode) {
+    platform::Image& button = *m.imgSwitch;
+    button.MouseDown = [&m, &mode](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+        ImgSwitchMouseDown(m, mode);
     };
-    button.MouseUp = [&program](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-        ImgSwitchMouseUp(program);
+    button.MouseUp = [&m, &mode](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+        ImgSwitchMouseUp(m, mode);
     };
-    button.Click = [&program] { SwitchDisplayMode(program); };
+    button.Click = [&m, &mode] { SwitchDisplayMode(m, mode); };
 }
 
 }  // namespace lumora

@@ -207,7 +207,7 @@ TEST(DisplayModeMini, PlacementFollowsTheScreenTheVariantAndTheModeItIsEnteredFr
         ProgramFixture fx(RowsWithCounts({3}));
         ASSERT_EQ(fx.Start(), -1);
         fx.backend.screenPixels = {1024, 768};
-        if (row.fromFloating) SwitchDisplayMode(*fx.program);
+        if (row.fromFloating) SwitchDisplayMode(fx.program->main(), fx.program->mode);
         MenuItemNamed(fx.program->menus, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini")
             .RaiseClick();
         EXPECT_EQ(BoundsOf(fx.main().form), row.expected);
@@ -270,7 +270,7 @@ TEST(DisplayModeFullScreen, TheMenuCommandsLeaveFullScreenFirstAndTheButtonDoesN
         ProgramFixture fx(RowsWithCounts({3}));
         ASSERT_EQ(fx.Start(), -1);
         Program& p = *fx.program;
-        if (row.fromFloating) SwitchDisplayMode(p);
+        if (row.fromFloating) SwitchDisplayMode(p.main(), p.mode);
         const auto flagsBefore = std::pair(p.mode.CompactFlag, p.mode.MiniFlag);
         fx.main().MediaPlayer->SetVisible(true);  // a stream in front
         ASSERT_TRUE(fx.player().SetFullScreen(true));
@@ -381,7 +381,7 @@ TEST_F(DisplayModeTest, PressingTheButtonShowsThePicturesOfTheCurrentModeAndOnly
                         {true, Picture::SwitchDown, Picture::SwitchOn}};
     platform::Image& button = *m().imgSwitch;
     for (const Row& row : rows) {
-        if ((p().mode.CompactFlag != kFalse) != row.compact) SwitchDisplayMode(p());
+        if ((p().mode.CompactFlag != kFalse) != row.compact) SwitchDisplayMode(p().main(), p().mode);
         for (std::int16_t b : {platform::kLeftButton, platform::kRightButton, platform::kMiddleButton}) {
             SCOPED_TRACE(::testing::Message() << (row.compact ? "compact" : "full") << ", button " << b);
             button.RaiseMouseDown(b, 0, 0, 0);

@@ -26,14 +26,14 @@ TEST(TickerInTheProgram, KeepsMovingWhileHiddenAndWrapsAtTheNarrowerWindow) {
     platform::PictureBox& strip = *m.picShow;
     strip.SetLeft(500 - strip.Width() + 8 * 3);  // three ticks before the wrap
 
-    SwitchDisplayMode(*f.program);  // to the floating window, 6300 twips wide
+    SwitchDisplayMode(f.program->main(), f.program->mode);  // to the floating window, 6300 twips wide
     ASSERT_FALSE(strip.Visible());
     f.backend.Advance(20);
     EXPECT_EQ(strip.Left(), 500 - strip.Width() + 8);
     f.backend.Advance(10);
     EXPECT_EQ(strip.Left(), 6300);
 
-    SwitchDisplayMode(*f.program);
+    SwitchDisplayMode(f.program->main(), f.program->mode);
     EXPECT_TRUE(strip.Visible());
     EXPECT_EQ(strip.Left(), 6300);
     f.backend.Advance(10);

@@ -465,10 +465,10 @@ TEST(Search, LeavingTheFullWindowClosesIt) {
     k.m().lblMove->SetCaption("Lumora  before");
     k.Press(VK_SLASH);
     k.f.backend.Type("ws");
-    SwitchDisplayMode(k.p());  // to the floating window
+    SwitchDisplayMode(k.p().main(), k.p().mode);  // to the floating window
     EXPECT_FALSE(k.m().txtSearch->Visible());
     EXPECT_FALSE(k.p().browse.searching);
-    SwitchDisplayMode(k.p());  // and back
+    SwitchDisplayMode(k.p().main(), k.p().mode);  // and back
     EXPECT_EQ(k.m().lblMove->Caption(), "Lumora  before");
     EXPECT_EQ(Shown(k.m()), (std::vector<std::string>{"ＣＣＴＶ－５体育", "CCTV-1综合"}));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/program.h"
+#include "app/wiring.h"
 #include "platform/headless/headless_backend.h"
 #include "window/chrome.h"
 #include "window/frm_main.h"
@@ -14,7 +15,7 @@ struct MainWindow {
     MainWindow() {
         program.frmMain = CreateFrmMain(backend);
         WireLayout(program.main(), program.mode);
-        WireChrome(program);
+        WireChrome(program.backend, program.main(), ChromeRequestsFor(program));
         backend.Realise(program.main().form);
     }
 

@@ -47,8 +47,8 @@ TEST(StartedProgram, CaptionBarAfterLoadAfterAReturnToFullAndAfterALaterResize) 
     EXPECT_EQ(Bounds(*m.MediaPlayer), (std::vector<std::int32_t>{55, 1135, 8875, 4465}));
     EXPECT_EQ(Bounds(*m.IE), (std::vector<std::int32_t>{55, 1135, 8875, 4465}));
 
-    SwitchDisplayMode(*f.program);
-    SwitchDisplayMode(*f.program);
+    SwitchDisplayMode(f.program->main(), f.program->mode);
+    SwitchDisplayMode(f.program->main(), f.program->mode);
     ASSERT_EQ(m.form.Width(), 8985);
     EXPECT_EQ(Bounds(*m.lblMove), (std::vector<std::int32_t>{45, 45, 8895, 240}));
     EXPECT_EQ(CaptionButtons(m), (Lefts{8655, 8415, 8175, 80, 45, 45}));
@@ -64,7 +64,7 @@ TEST(StartedProgram, FloatingWindowIsFilledAndKeepsItsMinimumSize) {
     ProgramFixture f(RowsWithCounts({3}));
     ASSERT_EQ(f.Start(), -1);
     FrmMain& m = f.main();
-    SwitchDisplayMode(*f.program);  // to the floating window, 420 x 320 pixels
+    SwitchDisplayMode(f.program->main(), f.program->mode);  // to the floating window, 420 x 320 pixels
     ASSERT_EQ(m.form.Width(), 6300);
     EXPECT_EQ(Bounds(*m.MediaPlayer), (std::vector<std::int32_t>{0, 270, 6220, 4440}));
     EXPECT_EQ(Bounds(*m.lblMove), (std::vector<std::int32_t>{0, 15, 6270, 240}));
@@ -84,7 +84,7 @@ TEST(StartedProgram, TitleDragsTheWindowInEveryModeThroughTheInstalledProcedure)
     m.lblMove->RaiseMouseDown(platform::kLeftButton, 0, 10, 10);
     EXPECT_EQ(f.backend.systemMoves, 1);
 
-    SwitchDisplayMode(*f.program);
+    SwitchDisplayMode(f.program->main(), f.program->mode);
     ASSERT_EQ(m.lblMove->Caption(), " ");
     m.lblMove->RaiseMouseDown(platform::kLeftButton, 0, 10, 10);
     m.lblMove->RaiseMouseDown(platform::kRightButton, 0, 10, 10);
