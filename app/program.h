@@ -64,6 +64,7 @@ struct Program {
     bool unloaded = false;
 
     FrmMain& main() { return *frmMain; }
+    SearchField searchFieldParts() { return {frmMain.get(), browse, catalogue, search, searchField}; }
 };
 
 }  // namespace lumora

@@ -30,6 +30,7 @@ void ResolveProductLinks(Program& p) {
 }
 
 void WireMainWindow(Program& p) {
+    p.searchField.ShowPageAt = [&p](std::int16_t page) { ShowPageAt(p, page); };
     WireLayout(p.main(), p.mode);
     WireChrome(p.backend, p.main(), ChromeRequestsFor(p));
     WireDisplayModeRequests(p);

@@ -40,7 +40,7 @@ ChromeRequests ChromeRequestsFor(Program& p) {
 
 void WireDisplayModeRequests(Program& p) {
     DisplayModeRequests& r = p.mode.requests;
-    r.EndSearch = [&p] { CloseSearch(p); };
+    r.EndSearch = [&p] { CloseSearch(p.searchFieldParts()); };
     r.ShowMiniItems = [&p](bool visible) {
         MenuItemNamed(p.menus, "iconMini").SetVisible(visible);
         MenuItemNamed(p.menus, "mpMini").SetVisible(visible);

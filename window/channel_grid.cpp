@@ -118,7 +118,7 @@ int CategoryOfRow(const Program& p, int row) {
 void CategoryClick(Program& p, int index) {
     if (index >= 0 && index <= kLastCategory) {
         FrmMain& m = p.main();
-        EndSearch(p);
+        EndSearch(p.searchFieldParts());
         p.browse.currentPage = 0;
         p.browse.currentCategory = static_cast<std::int16_t>(index);
         ShowPage(p);

@@ -216,7 +216,7 @@ CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction
 
 void ChannelOpened(Program& p) {
     p.keys.playerStopped = false;
-    SearchChannelOpened(p);
+    SearchChannelOpened(p.searchFieldParts());
 }
 
 void Zap(Program& p, int direction) {
@@ -307,11 +307,11 @@ bool HandleKey(Program& p, KeyPlace place, std::int16_t key, std::int16_t shift)
             StepCategory(p, -1);
             return true;
         case KeyCommand::Search:
-            OpenSearch(p);
+            OpenSearch(p.searchFieldParts());
             return true;
         case KeyCommand::CloseSearch:
-            if (!SearchFieldOpen(p)) return false;
-            CloseSearch(p);
+            if (!SearchFieldOpen(p.searchFieldParts())) return false;
+            CloseSearch(p.searchFieldParts());
             return true;
         default:
             return false;
@@ -330,7 +330,7 @@ void WireKeyboard(Program& p) {
     m.txtSearch->KeyDown = [&p](std::int16_t key, std::int16_t shift) {
         return HandleKey(p, KeyPlace::SearchField, key, shift);
     };
-    m.txtSearch->Change = [&p] { SearchTextChanged(p); };
+    m.txtSearch->Change = [&p] { SearchTextChanged(p.searchFieldParts()); };
     m.MediaPlayer->PlayerWheel = [&p](int notches) { PlayerWheel(p, notches); };
 }
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/program.h"
+#include "window/channel_grid.h"
 #include "window/frm_main.h"
 
 namespace lumora {
@@ -21,30 +21,30 @@ void PlaceField(FrmMain& m) {
                       m.picShow->Height() - 2 * kFieldInset);
 }
 
-void ShowSavedGrid(Program& p) {
-    SearchFieldState& s = p.searchField;
-    p.browse.searching = false;
-    p.browse.searchRows.clear();
-    p.browse.currentCategory = s.savedCategory;
-    ShowPageAt(p, s.savedPage);
+void ShowSavedGrid(const SearchField& f) {
+    SearchFieldState& s = f.state;
+    f.browse.searching = false;
+    f.browse.searchRows.clear();
+    f.browse.currentCategory = s.savedCategory;
+    s.ShowPageAt(s.savedPage);
 }
 
 }  // namespace
 
-bool SearchFieldOpen(const Program& p) {
-    return p.frmMain && p.frmMain->txtSearch->Visible();
+bool SearchFieldOpen(const SearchField& f) {
+    return f.m != nullptr && f.m->txtSearch->Visible();
 }
 
-void OpenSearch(Program& p) {
-    FrmMain& m = p.main();
-    SearchFieldState& s = p.searchField;
+void OpenSearch(const SearchField& f) {
+    FrmMain& m = *f.m;
+    SearchFieldState& s = f.state;
     if (!s.indexed) {
-        p.search.Index(p.catalogue);
+        f.search.Index(f.catalogue);
         s.indexed = true;
     }
     if (!m.txtSearch->Visible()) {
-        s.savedCategory = p.browse.currentCategory;
-        s.savedPage = p.browse.currentPage;
+        s.savedCategory = f.browse.currentCategory;
+        s.savedPage = f.browse.currentPage;
         s.savedTitle = m.lblMove->Caption();
         m.txtSearch->SetText("");
         PlaceField(m);
@@ -53,43 +53,43 @@ void OpenSearch(Program& p) {
     m.txtSearch->SetFocus();
 }
 
-void SearchTextChanged(Program& p) {
-    FrmMain& m = p.main();
+void SearchTextChanged(const SearchField& f) {
+    FrmMain& m = *f.m;
     if (!m.txtSearch->Visible()) return;
     const std::string& text = m.txtSearch->Text();
-    std::vector<std::int16_t> rows = p.search.Find(text);
+    std::vector<std::int16_t> rows = f.search.Find(text);
     if (FoldForSearch(text).empty()) {
         // Nothing to look for (yet): the grid and the title as they were.
-        if (p.browse.searching) ShowSavedGrid(p);
-        m.lblMove->SetCaption(p.searchField.savedTitle);
+        if (f.browse.searching) ShowSavedGrid(f);
+        m.lblMove->SetCaption(f.state.savedTitle);
         return;
     }
-    p.browse.searching = true;
-    p.browse.searchRows = std::move(rows);
-    ShowPageAt(p, 0);
-    const std::size_t found = p.browse.searchRows.size();
+    f.browse.searching = true;
+    f.browse.searchRows = std::move(rows);
+    f.state.ShowPageAt(0);
+    const std::size_t found = f.browse.searchRows.size();
     m.lblMove->SetCaption(found == 0 ? std::string("没有找到")
                                      : "搜索：" + text + "  " + std::to_string(found) + " 个结果");
 }
 
-void CloseSearch(Program& p) {
-    FrmMain& m = p.main();
+void CloseSearch(const SearchField& f) {
+    FrmMain& m = *f.m;
     if (!m.txtSearch->Visible()) return;
-    if (p.browse.searching) ShowSavedGrid(p);
-    EndSearch(p);
+    if (f.browse.searching) ShowSavedGrid(f);
+    EndSearch(f);
 }
 
-void EndSearch(Program& p) {
-    FrmMain& m = p.main();
+void EndSearch(const SearchField& f) {
+    FrmMain& m = *f.m;
     if (!m.txtSearch->Visible()) return;
-    p.browse.searching = false;
-    p.browse.searchRows.clear();
+    f.browse.searching = false;
+    f.browse.searchRows.clear();
     m.txtSearch->SetVisible(false);
-    m.lblMove->SetCaption(p.searchField.savedTitle);
+    m.lblMove->SetCaption(f.state.savedTitle);
 }
 
-void SearchChannelOpened(Program& p) {
-    if (SearchFieldOpen(p)) p.searchField.savedTitle = p.main().lblMove->Caption();
+void SearchChannelOpened(const SearchField& f) {
+    if (SearchFieldOpen(f)) f.state.savedTitle = f.m->lblMove->Caption();
 }
 
 }  // namespace lumora
