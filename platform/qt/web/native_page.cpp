@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -121,12 +122,16 @@ class Writer {
     // widened or narrowed to the width by its letter spacing.
     void Space(double px, const Style& s) {
         if (px < 0.5) return;
-        QFont font;
-        if (const QStringList families = FontFamilies(s.fontFamily); !families.isEmpty())
-            font.setFamilies(families);
-        font.setPixelSize(std::max(1, qRound(s.fontPx)));
-        const double advance = QFontMetricsF(font).horizontalAdvance(QChar(0x00A0));
-        out_ += QLatin1String("<span style=\"letter-spacing:") + Px(px - advance) +
+        const int size = std::max(1, qRound(s.fontPx));
+        auto [known, added] = spaceWidths_.try_emplace({s.fontFamily, size}, 0.0);
+        if (added) {
+            QFont font;
+            if (const QStringList families = FontFamilies(s.fontFamily); !families.isEmpty())
+                font.setFamilies(families);
+            font.setPixelSize(size);
+            known->second = QFontMetricsF(font).horizontalAdvance(QChar(0x00A0));
+        }
+        out_ += QLatin1String("<span style=\"letter-spacing:") + Px(px - known->second) +
                 QLatin1String("\">&nbsp;</span>");
     }
 
@@ -316,7 +321,8 @@ class Writer {
     std::optional<double> listIndent_;
     QString background_;
     double margin_ = 0;
-    double afterTable_ = 0;  // the bottom margin of a table just written
+    double afterTable_ = 0;                                  // the bottom margin of a table just written
+    std::map<std::pair<QString, int>, double> spaceWidths_;  // of a no-break space, by font and size
 };
 
 bool AnyNeedsEngine(const Node& n) {

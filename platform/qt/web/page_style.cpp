@@ -16,10 +16,6 @@ QString Node::Attribute(const QString& name) const {
     return {};
 }
 
-bool Node::HasClass(const QString& name) const {
-    return Attribute(QStringLiteral("class")).split(QLatin1Char(' '), Qt::SkipEmptyParts).contains(name);
-}
-
 bool IsOneOf(const QString& tag, std::initializer_list<const char*> tags) {
     return std::any_of(tags.begin(), tags.end(), [&](const char* t) { return tag == QLatin1String(t); });
 }
@@ -167,6 +163,9 @@ class HtmlReader {
                     value = s_.mid(start, i_ - start);
                 }
             }
+            if (name == QLatin1String("class"))
+                node->classes = value.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (name == QLatin1String("id")) node->id = value;
             node->attributes.emplace_back(name, value);
         }
         // The ends HTML lets a page leave out: a list item, a row or a cell ends at the next one,
@@ -288,12 +287,12 @@ std::vector<Declaration> ParseDeclarations(const QString& body) {
         const qsizetype colon = part.indexOf(QLatin1Char(':'));
         if (colon <= 0) continue;
         Declaration d{part.left(colon).trimmed().toLower(), part.mid(colon + 1).trimmed(), false};
-        static const QRegularExpression important(QStringLiteral("\\s*!\\s*important\\s*$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = important.match(d.value);
-        if (m.hasMatch()) {
-            d.important = true;
-            d.value.truncate(m.capturedStart());
+        if (const qsizetype bang = d.value.lastIndexOf(QLatin1Char('!')); bang >= 0) {
+            if (QStringView(d.value).mid(bang + 1).trimmed().compare(QLatin1String("important"),
+                                                                     Qt::CaseInsensitive) == 0) {
+                d.important = true;
+                d.value = d.value.left(bang).trimmed();
+            }
         }
         if (!d.property.isEmpty() && !d.value.isEmpty()) declarations.push_back(std::move(d));
     }
@@ -365,8 +364,9 @@ bool Matches(const Compound& c, const Node& n) {
     if (c.neverMatches) return false;
     if (c.root && n.tag != QLatin1String("html")) return false;
     if (!c.type.isEmpty() && c.type != QLatin1String("*") && c.type != n.tag) return false;
-    if (!c.id.isEmpty() && n.Attribute(QStringLiteral("id")) != c.id) return false;
-    return std::all_of(c.classes.begin(), c.classes.end(), [&](const QString& k) { return n.HasClass(k); });
+    if (!c.id.isEmpty() && n.id != c.id) return false;
+    return std::all_of(c.classes.begin(), c.classes.end(),
+                       [&](const QString& k) { return n.classes.contains(k); });
 }
 
 bool Matches(const Selector& s, std::size_t index, const Node* n) {
@@ -403,17 +403,21 @@ QStringList Tokens(const QString& value) {
 
 // A length in pixels: em against fontPx, rem against rootPx, % against percentOf.
 std::optional<double> Pixels(const QString& value, double fontPx, double rootPx, double percentOf) {
-    static const QRegularExpression length(QStringLiteral("^(-?\\d*\\.?\\d+)(px|pt|rem|em|%)?$"));
-    const QRegularExpressionMatch m = length.match(value.trimmed().toLower());
-    if (!m.hasMatch()) return std::nullopt;
-    const double n = m.captured(1).toDouble();
-    const QString unit = m.captured(2);
+    // A number, then its unit: the number is the longest start that reads as one.
+    const QString text = value.trimmed().toLower();
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+'))) ++end;
+    while (end < text.size() && (text[end].isDigit() || text[end] == QLatin1Char('.'))) ++end;
+    bool ok = false;
+    const double n = QStringView(text).left(end).toDouble(&ok);
+    if (!ok) return std::nullopt;
+    const QStringView unit = QStringView(text).mid(end);
+    if (unit.isEmpty()) return n == 0 ? std::optional(0.0) : std::nullopt;
     if (unit == QLatin1String("px")) return n;
     if (unit == QLatin1String("pt")) return n * 4.0 / 3.0;
     if (unit == QLatin1String("rem")) return n * rootPx;
     if (unit == QLatin1String("em")) return n * fontPx;
     if (unit == QLatin1String("%")) return n * percentOf / 100.0;
-    if (n == 0) return 0.0;
     return std::nullopt;
 }
 
@@ -423,8 +427,10 @@ bool IsColour(const QString& token) {
 }
 
 QString Px(double px) {
-    return QString::number(px, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$"))) +
-           QLatin1String("px");
+    QString number = QString::number(px, 'f', 2);
+    while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+    if (number.endsWith(QLatin1Char('.'))) number.chop(1);
+    return number + QLatin1String("px");
 }
 
 Styler::Styler(const QString& styleSheet) : rules_(ParseStyleSheet(styleSheet)) {

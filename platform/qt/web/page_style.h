@@ -22,9 +22,11 @@ struct Node {
     std::vector<std::pair<QString, QString>> attributes;  // names in lower case, values as written
     std::vector<std::unique_ptr<Node>> children;
     Node* parent = nullptr;
+    // The class and id attributes, read once: every selector asks for them.
+    QStringList classes;
+    QString id;
 
     QString Attribute(const QString& name) const;
-    bool HasClass(const QString& name) const;
 };
 
 // The page's elements under a root node of its own ("#root"). Ends the page left out (of a list
