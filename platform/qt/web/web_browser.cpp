@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <QLibraryInfo>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -78,9 +79,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
                    .ready = [this] { EngineReady(); },
                    .failed = std::move(engineFailed)},
                   DeferredPlugin::Need::WhenAsked),
-          native_(new NativePageView(siteFolder_, [this](const QUrl& url) { Open(url); })) {
-        plugin_.Frame()->layout()->addWidget(native_);
-    }
+          firstPicture_(std::make_unique<FirstExposure>([this] { Exposed(); })) {}
 
     // The engine's view goes before the engine; the window that hosts the frame may have deleted
     // it (and the view in it) already. The engine's library stays loaded until the process ends.
@@ -138,12 +137,20 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
             return;
         }
         address_ = url;
-        if (IsNativePage(url, siteFolder_) && native_->Show(url)) {
+        // Until the window has been on the screen, the page waits: making the view, reading the page
+        // and laying it out held the window back by some tens of milliseconds. The engine waits
+        // for the window anyway.
+        if (firstPicture_) {
+            if (!IsNativePage(url, siteFolder_) && !IsBlank(url)) plugin_.Ask();
+            return;
+        }
+        NativePageView* const native = IsNativePage(url, siteFolder_) || IsBlank(url) ? Native() : nullptr;
+        if (native != nullptr && IsNativePage(url, siteFolder_) && native->Show(url)) {
             ShowNative();
             TraceShown("loaded", url);
-        } else if (IsBlank(url)) {
+        } else if (native != nullptr && IsBlank(url)) {
             // A blank page needs no engine: a channel that plays clears the page this way.
-            native_->Clear();
+            native->Clear();
             ShowNative();
         } else if (engine_) {
             ShowEngine();
@@ -154,8 +161,23 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         ScheduleDiscard();
     }
 
+    void Exposed() {
+        firstPicture_.release()->deleteLater();  // this runs inside its call
+        if (!address_.isEmpty()) Open(address_);
+    }
+
+    // Null once the window has deleted the frame (the program is ending).
+    NativePageView* Native() {
+        QWidget* const frame = plugin_.Frame();
+        if (native_.isNull() && frame != nullptr) {
+            native_ = new NativePageView(siteFolder_, [this](const QUrl& url) { Open(url); });
+            frame->layout()->addWidget(native_);
+        }
+        return native_.data();
+    }
+
     void ShowNative() {
-        native_->show();
+        if (NativePageView* native = Native()) native->show();
         if (!engine_) return;
         if (QWidget* view = engine_->Widget()) view->hide();
         EngineHolds(QUrl(QStringLiteral("about:blank")));
@@ -164,8 +186,10 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     void ShowEngine() {
         EngineHolds(address_);
         if (QWidget* view = engine_->Widget()) view->show();
-        native_->hide();
-        native_->Clear();
+        if (!native_.isNull()) {
+            native_->hide();
+            native_->Clear();
+        }
     }
 
     void EngineHolds(const QUrl& url) {
@@ -191,7 +215,7 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
         if (muted_) engine_->SetAudioMuted(true);
         // What was asked for while the engine loaded, unless the native view shows it already (the
         // notice page or a blank page, asked for since).
-        if (IsBlank(address_) || native_->Address() == address_) {
+        if (IsBlank(address_) || (!native_.isNull() && native_->Address() == address_)) {
             ShowNative();
         } else {
             ShowEngine();
@@ -214,11 +238,12 @@ class QtWebBrowser final : public WebBrowser, public QtHosted {
     std::filesystem::path ownFolder_;
     std::filesystem::path siteFolder_;
     DeferredPlugin plugin_;
-    NativePageView* native_;  // in the frame
+    QPointer<NativePageView> native_;  // in the frame, once a window of the program was on the screen
     std::unique_ptr<WebEngineView> engine_;
     QUrl address_;        // what the browser shows, or shows next once the engine is there
     QUrl engineAddress_;  // what the engine was last given
     bool muted_ = false;
+    std::unique_ptr<FirstExposure> firstPicture_;  // until a window of the program was on the screen
 };
 
 }  // namespace
