@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue/browse.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/search.h"
 #include "menus/menus.h"
 #include "platform/backend.h"
 #include "ticker/ticker.h"
 #include "window/boss_key.h"
+#include "window/channel_grid.h"
 #include "window/display_mode.h"
 #include "window/frm_main.h"
 #include "window/keyboard.h"
@@ -69,8 +69,5 @@ struct Program {
 
     FrmMain& main() { return *frmMain; }
 };
-
-// Replaces "@SITE@" by the file URL of the site folder beside the program.
-std::string ResolveSiteAddress(const Program& program, std::string_view address);
 
 }  // namespace lumora

@@ -5,27 +5,26 @@
 #include <string>
 
 #include "app/desktop_presence.h"
-#include "catalogue/browse.h"
+#include "catalogue/site_address.h"
 #include "playback/playback.h"
 #include "ticker/ticker.h"
 #include "window/boss_key.h"
+#include "window/channel_grid.h"
 #include "window/chrome.h"
 #include "window/display_mode.h"
 #include "window/layout.h"
 
 namespace lumora {
 
-std::string SiteBaseFor(const std::filesystem::path& programFolder);
-
 namespace {
 
 void ResolveProductLinks(Program& p) {
     p.links.siteBase = SiteBaseFor(p.backend.ProgramFolder());
     const BuildSettings& s = TheBuildSettings();
-    p.links.NoticePageUrl = ResolveSiteAddress(p, s.NoticePageUrl);
-    p.links.PlayerDownloadUrl = ResolveSiteAddress(p, s.PlayerDownloadUrl);
-    p.links.HomePageUrl = ResolveSiteAddress(p, s.HomePageUrl);
-    p.links.HelpPageUrl = ResolveSiteAddress(p, s.HelpPageUrl);
+    p.links.NoticePageUrl = ResolveSiteAddress(s.NoticePageUrl, p.links.siteBase);
+    p.links.PlayerDownloadUrl = ResolveSiteAddress(s.PlayerDownloadUrl, p.links.siteBase);
+    p.links.HomePageUrl = ResolveSiteAddress(s.HomePageUrl, p.links.siteBase);
+    p.links.HelpPageUrl = ResolveSiteAddress(s.HelpPageUrl, p.links.siteBase);
     p.links.SupportMailUrl = "mailto:" + std::string(s.SupportMail);
 }
 
@@ -38,6 +37,15 @@ void WireMainWindow(Program& p) {
     WireTicker(p);
     WireKeyboard(p);
     p.main().form.Unload = [&p] { UnloadFrmMain(p); };
+}
+
+// A component the backend brings up only after the window showed did not come: the user is told
+// as when it is missing at the start, but no download page opens, and the program ends.
+void InstallLateComponentFailure(Program& p) {
+    p.backend.SetLateComponentFailure([&p] {
+        p.backend.MessageBox(kMsgPlayerMissingAtStart, kTitle);
+        EndProgram(p, 1);
+    });
 }
 
 // A failure while the main window's controls are created.
@@ -113,6 +121,7 @@ void StartProgram(Program& p) {
     auto frmWelcome = std::make_unique<platform::Form>("frmWelcome");
     frmWelcome->SetBounds(0, 0, 90, 90);
 
+    InstallLateComponentFailure(p);
     try {
         p.frmMain = CreateFrmMain(p.backend);
         WireMainWindow(p);

@@ -96,7 +96,8 @@ LoadReport Load(std::string_view bytes, Catalogue& out, RowTrace& trace) {
         if (pos < bytes.size() && bytes[pos] == '\n') ++pos;
         if (raw.empty()) continue;
 
-        if (row == kCatalogueRows - 1) return Fatal(physicalLine, "more than 1001 non-empty lines");
+        if (row == kCatalogueRows - 1)
+            return Fatal(physicalLine, "more than " + std::to_string(kCatalogueRows) + " non-empty lines");
         ++row;
         decoder.Decode(raw, text);
         if (auto failure = CutFields(text, out.ChannelCatalogue[row], trace.categoryValue[row])) {
@@ -172,6 +173,12 @@ LoadReport ReadCatalogueBytes(std::string_view cp936Bytes, Catalogue& out) {
 
 LoadReport ReadCatalogueFile(const std::filesystem::path& file, Catalogue& out) {
     return ReadCatalogueFile(file, out, nullptr);
+}
+
+RowKind ParseRowKind(std::string_view kind) {
+    if (kind == "M") return RowKind::Stream;
+    if (kind == "F") return RowKind::Page;
+    return RowKind::Inert;
 }
 
 }  // namespace lumora

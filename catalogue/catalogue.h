@@ -9,15 +9,21 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue/grid_shape.h"
+
 namespace lumora {
 
-inline constexpr int kCatalogueRows = 1001;  // rows 0..1000
 inline constexpr int kCategoryEntries = 26;  // CategoryStart 0..25
 
 // One channel; the texts are UTF-8, converted from the file's code page 936.
 struct CatalogueRow {
     std::string category, spare, title, address, kind;
 };
+
+// What a click on a row does, read from its kind field: "M" plays the address (a stream), "F"
+// opens it as a web page; any other text, "m" or "M " included, does nothing.
+enum class RowKind { Stream, Page, Inert };
+RowKind ParseRowKind(std::string_view kind);
 
 struct Catalogue {
     std::array<CatalogueRow, kCatalogueRows> ChannelCatalogue{};

@@ -70,14 +70,12 @@ AddressVerdict CheckPlayableAddress(std::string_view url) {
 }
 
 AddressVerdict CheckRowAddress(std::string_view address, std::string_view siteBase) {
-    if (!address.starts_with(kSiteToken)) return CheckPlayableAddress(SplitStreamAddress(address).url);
+    if (!IsSiteAddress(address)) return CheckPlayableAddress(SplitStreamAddress(address).url);
     if (siteBase.empty()) {
-        const std::string url = SplitStreamAddress(address.substr(kSiteToken.size())).url;
+        const std::string url = SplitStreamAddress(ResolveSiteAddress(address, "")).url;
         return HasControlByte(url) ? AddressVerdict::ControlCharacter : AddressVerdict::Playable;
     }
-    std::string resolved(siteBase);
-    resolved += address.substr(kSiteToken.size());
-    return CheckPlayableAddress(SplitStreamAddress(resolved).url);
+    return CheckPlayableAddress(SplitStreamAddress(ResolveSiteAddress(address, siteBase)).url);
 }
 
 std::string_view DescribeAddressVerdict(AddressVerdict verdict) {

@@ -13,6 +13,8 @@
 
 #include <string_view>
 
+#include "catalogue/site_address.h"
+
 namespace lumora {
 
 enum class AddressVerdict {
@@ -35,8 +37,6 @@ inline bool IsPlayableAddress(std::string_view url) {
 // apart. With `siteBase` empty (not known, as when importing), such an address is judged on what
 // can be judged without the folder: no control character; the player judges the file itself.
 AddressVerdict CheckRowAddress(std::string_view address, std::string_view siteBase);
-
-inline constexpr std::string_view kSiteToken = "@SITE@";
 
 // A short English reason for the catalogue tools' messages ("scheme not allowed", ...).
 std::string_view DescribeAddressVerdict(AddressVerdict verdict);

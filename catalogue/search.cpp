@@ -9,8 +9,6 @@ namespace lumora {
 
 namespace {
 
-constexpr int kSearchedCategories = 13;
-
 bool IsAsciiLetter(char32_t c) {
     return c >= 'a' && c <= 'z';
 }
@@ -91,7 +89,7 @@ bool TitleMatches(std::string_view title, std::string_view query) {
 void CatalogueSearch::Index(const Catalogue& catalogue) {
     rows_.clear();
     const auto& starts = catalogue.CategoryStart;
-    for (int c = 0; c < kSearchedCategories; ++c) {
+    for (int c = 0; c < kShownCategories; ++c) {
         // A category the scan did not find has no rows of its own.
         const int first = starts[static_cast<std::size_t>(c)];
         const int next = starts[static_cast<std::size_t>(c) + 1];

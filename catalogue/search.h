@@ -33,7 +33,7 @@ SearchKey MakeSearchKey(std::string_view title);
 bool KeyMatches(const SearchKey& key, std::u32string_view foldedQuery);
 bool TitleMatches(std::string_view title, std::string_view query);
 
-// The titled rows of the 13 categories, prepared once; a query answers with the
+// The titled rows of the shown categories, prepared once; a query answers with the
 // matching rows in catalogue order.
 class CatalogueSearch {
   public:

@@ -143,7 +143,8 @@ std::string EncodeCatalogue(std::span<const CatalogueRow> rows, std::string& byt
     bytes.clear();
     if (!encoder.usable()) return "no converter for code page 936 in the C library";
     if (rows.size() > static_cast<size_t>(kCatalogueRows)) {
-        return std::to_string(rows.size()) + " rows: the player reads at most 1001";
+        return std::to_string(rows.size()) + " rows: the player reads at most " +
+               std::to_string(kCatalogueRows);
     }
     for (size_t k = 0; k < rows.size(); ++k) {
         const CatalogueRow& row = rows[k];

@@ -145,10 +145,7 @@ platform::MenuItem& MenuItemNamed(Program& program, const std::string& itemName)
 
 void ShowServicePage(Program& program, const std::string& address) {
     FrmMain& m = program.main();
-    m.MediaPlayer->SetURL("");
-    m.MediaPlayer->SetVisible(false);
-    m.lblFull->SetEnabled(false);
-    m.IE->SetVisible(true);
+    PutInFront(m, InFront::Browser);
     // The blank page first, so the old page is gone even while the new one is still loading.
     m.IE->Navigate("");
     m.IE->Navigate(address);

@@ -68,6 +68,10 @@ class Backend {
     // Both throw ControlCreationError when the component cannot be created.
     virtual std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form& owner, std::string name) = 0;
     virtual std::unique_ptr<WebBrowser> CreateWebBrowser(Form& owner, std::string name) = 0;
+    // A backend may bring a control's component up only after the window showed (the Qt backend
+    // loads the media player and the web engine then); failed runs when one does not come up.
+    // The system sets it once, before it creates the controls.
+    virtual void SetLateComponentFailure(std::function<void()> failed) = 0;
 
     // Handles the events already waiting, then returns.
     virtual void DoEvents() = 0;

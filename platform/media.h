@@ -16,6 +16,10 @@ namespace platform {
 // playing (connecting, buffering, reconnecting), or playing.
 enum class PlayerActivity { Stopped, Opening, Playing };
 
+// The player's own user interface: Full, the picture with the player's control bar and status
+// line; None, the picture alone.
+enum class UiMode { Full, None };
+
 class MediaPlayer : public Control {
   public:
     explicit MediaPlayer(std::string name) : Control(ControlKind::MediaPlayer, std::move(name), -1) {}
@@ -28,9 +32,9 @@ class MediaPlayer : public Control {
     virtual bool FullScreen() const = 0;
     virtual bool SetFullScreen(bool on) = 0;
 
-    // "full": video with the player's own control bar and status line; "none": video only.
-    virtual const std::string& UiMode() const = 0;
-    virtual void SetUiMode(const std::string& mode) = 0;
+    // Full at start.
+    virtual platform::UiMode UiMode() const = 0;
+    virtual void SetUiMode(platform::UiMode mode) = 0;
 
     // 0 to 100; 50 at start.
     virtual int Volume() const = 0;

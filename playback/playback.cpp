@@ -1,7 +1,5 @@
 // Channel playback: the media player and the web browser share the player
 // frame, and after the first channel click exactly one of them is in front.
-// lblFull is enabled exactly while the player is the visible one; every
-// operation here that swaps the two keeps it so.
 #include "playback/playback.h"
 
 #include <cstdint>
@@ -10,6 +8,7 @@
 
 #include "app/program.h"
 #include "catalogue/channel_lines.h"
+#include "catalogue/site_address.h"
 #include "menus/menus.h"
 #include "window/frm_main.h"
 #include "window/keyboard.h"
@@ -27,7 +26,7 @@ std::string ResolveSiteLines(const Program& p, std::string_view field) {
     for (const std::string_view line : SplitChannelLines(field)) {
         if (!first) out += kChannelLineSeparator;
         first = false;
-        out += ResolveSiteAddress(p, line);
+        out += ResolveSiteAddress(line, p.links.siteBase);
     }
     return out;
 }
@@ -50,20 +49,36 @@ void OpenRow(Program& p, int row, int category) {
     const CatalogueRow& entry = p.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)];
     p.main().lblMove->SetCaption("Lumora  " + entry.title);
     ChannelOpened(p);
-    if (entry.kind == "M") {
-        PlayStream(p, entry.address);
-    } else if (entry.kind == "F") {
-        ShowWebPage(p, entry.address);
+    switch (ParseRowKind(entry.kind)) {
+        case RowKind::Stream:
+            PlayStream(p, entry.address);
+            break;
+        case RowKind::Page:
+            ShowWebPage(p, entry.address);
+            break;
+        case RowKind::Inert:
+            break;
+    }
+}
+
+void PutInFront(FrmMain& m, InFront which) {
+    if (which == InFront::Player) {
+        m.IE->Navigate("");
+        m.IE->SetVisible(false);
+        m.lblFull->SetEnabled(true);
+        m.MediaPlayer->SetVisible(true);
+    } else {
+        m.MediaPlayer->SetURL("");
+        m.MediaPlayer->SetVisible(false);
+        m.lblFull->SetEnabled(false);
+        m.IE->SetVisible(true);
     }
 }
 
 void PlayStream(Program& p, const std::string& address) {
     FrmMain& m = p.main();
     const std::string resolved = ResolveSiteLines(p, address);
-    m.IE->Navigate("");
-    m.IE->SetVisible(false);
-    m.lblFull->SetEnabled(true);
-    m.MediaPlayer->SetVisible(true);
+    PutInFront(m, InFront::Player);
     m.MediaPlayer->SetURL(resolved);
     // Lets the clicks and ticks that queued up meanwhile run now, possibly another OpenChannel.
     p.backend.DoEvents();
@@ -71,11 +86,8 @@ void PlayStream(Program& p, const std::string& address) {
 
 void ShowWebPage(Program& p, const std::string& address) {
     FrmMain& m = p.main();
-    const std::string resolved = ResolveSiteAddress(p, address);
-    m.MediaPlayer->SetURL("");
-    m.MediaPlayer->SetVisible(false);
-    m.lblFull->SetEnabled(false);
-    m.IE->SetVisible(true);
+    const std::string resolved = ResolveSiteAddress(address, p.links.siteBase);
+    PutInFront(m, InFront::Browser);
     m.IE->Navigate(resolved);
 }
 

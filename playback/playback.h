@@ -7,6 +7,13 @@
 namespace lumora {
 
 struct Program;
+struct FrmMain;
+
+// The player and the browser share the player frame. This puts one of them in front, the other
+// emptied and hidden, with lblFull enabled exactly while the player is in front; whatever swaps
+// the two goes through it.
+enum class InFront { Player, Browser };
+void PutInFront(FrmMain& main, InFront which);
 
 void OpenChannel(Program& program, int labelIndex);  // lblUrl(i) Click
 // Opens catalogue row `row` as a click on its label does, remembering it and its category for zapping.

@@ -64,10 +64,14 @@ void PlaybackSession::Stop() {
     EndPlayback(PlayerStatus::Stopped);
 }
 
+void PlaybackSession::ShowBar(bool shown) {
+    barShown_ = shown;
+    if (shown) ClearOverPicture();  // the status line says it now
+}
+
 bool PlaybackSession::SetUiMode(std::string_view mode) {
     if (mode != "full" && mode != "none") return false;
-    uiMode_ = mode;
-    if (mode == "full") ClearOverPicture();  // the status line says it now
+    ShowBar(mode == "full");
     return true;
 }
 
@@ -328,7 +332,7 @@ void PlaybackSession::Show(PlayerStatus status, int percent, const std::string& 
     statusText_ = std::move(text);
     // Without the bar there is no status line: failures, reconnecting and the move to another
     // line go over the picture.
-    if (uiMode_ != "full" && (ShowsOverPicture(status) || movingOn)) {
+    if (!barShown_ && (ShowsOverPicture(status) || movingOn)) {
         overPicture_ = statusText_;
         host_.DrawOverPicture(overPicture_);
         host_.StartTimer(SessionTimer::OverPicture, kOverPictureMs);

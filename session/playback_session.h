@@ -105,7 +105,10 @@ class PlaybackSession {
     // Whatever happens to the line that plays now, no other line is tried until the user asks
     // for one again (the window was hidden: nothing new should start behind the user's back).
     void StayOnLine();
-    // "full" (the bar with its status line) or "none" (the picture alone); false for others.
+    // The player's bar with its status line is shown, or the picture alone (then failures and
+    // reconnecting go over the picture for a while).
+    void ShowBar(bool shown);
+    // The same by the names "full" (the bar) and "none"; false, changing nothing, for others.
     bool SetUiMode(std::string_view mode);
 
     // --- facts from the engine ---
@@ -138,7 +141,7 @@ class PlaybackSession {
     // 1-based; 0 without a channel.
     int LineNumber() const { return lines_.empty() ? 0 : static_cast<int>(line_) + 1; }
     int LineCount() const { return static_cast<int>(lines_.size()); }
-    const std::string& UiMode() const { return uiMode_; }
+    bool BarShown() const { return barShown_; }
     // The current entry has started and not ended.
     bool EntryRunning() const { return started_; }
     bool HasVideo() const { return video_; }
@@ -175,7 +178,7 @@ class PlaybackSession {
     // Why the line before this one was left, while this one is on its way ("" otherwise).
     std::string leftLineWords_;
     std::string address_;
-    std::string uiMode_ = "full";
+    bool barShown_ = true;
     ReconnectPlan reconnect_;
     LoadLog log_;
 

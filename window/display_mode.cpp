@@ -94,7 +94,7 @@ void LeaveFull(Program& p) {
                            mode.FloatingRect.Width, mode.FloatingRect.Height, platform::SWP_SHOWWINDOW);
     ApplyCompactLayout(m);
     mode.CompactFlag = kTrue;
-    m.MediaPlayer->SetUiMode("none");
+    m.MediaPlayer->SetUiMode(platform::UiMode::None);
 }
 
 void ReturnToFull(Program& p) {
@@ -127,7 +127,7 @@ void ReturnToFull(Program& p) {
     mode.MiniFlag = kFalse;
     SetMiniItemsVisible(p, true);
     ApplyFullLayout(m);
-    m.MediaPlayer->SetUiMode("full");
+    m.MediaPlayer->SetUiMode(platform::UiMode::Full);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "window/frm_main.h"
 
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -9,10 +10,12 @@ namespace {
 using platform::Align;
 using platform::Rgb;
 
-const char* const kCategoryCaptions[kCategorySlots] = {
-    "推荐频道", "地方电视", "港台电视", "国外电视",  "影视频道", "音乐电视", "时尚写真", "精彩片断",
-    "国内广播", "港台广播", "海外广播", "经典flash", "小小游戏", "必备工具", "",         "使用帮助",
-};
+std::string_view SlotCaption(int slot) {
+    if (slot < kShownCategories) return kCategoryCaptions[static_cast<std::size_t>(slot)];
+    if (slot == kToolsSlot) return "必备工具";
+    if (slot == kHelpSlot) return "使用帮助";
+    return "";
+}
 
 platform::Label& AddLabel(FrmMain& m, const char* name, int index, std::int32_t l, std::int32_t t,
                           std::int32_t w, std::int32_t h) {
@@ -81,9 +84,9 @@ void CreateCategoryGrid(FrmMain& m) {
     for (int k = 0; k < kCategorySlots; ++k) {
         const int r = k / 8, c = k % 8;
         m.Shape[k] = &AddFrame(m, "Shape", k, 150 + 1105 * c, 390 + 390 * r, 950, 255);
-        const std::int32_t left = k == 15 ? 7905 : 165 + 1105 * c;
+        const std::int32_t left = k == kHelpSlot ? 7905 : 165 + 1105 * c;
         auto& label = AddLabel(m, "lblCaption", k, left, 420 + 390 * r, 945, 195);
-        label.SetCaption(kCategoryCaptions[k]);
+        label.SetCaption(std::string(SlotCaption(k)));
         label.SetAlignment(Align::Centre);
         label.SetTransparent(true);
         label.SetForeColor(colours::Cyan);
@@ -93,9 +96,9 @@ void CreateCategoryGrid(FrmMain& m) {
 }
 
 void CreateChannelGrid(FrmMain& m) {
-    static constexpr std::int32_t kRowTops[3] = {6150, 6480, 6825};
+    static constexpr std::int32_t kRowTops[kGridRows] = {6150, 6480, 6825};
     for (int k = 0; k < kChannelLabels; ++k) {
-        const int r = k / 7, c = k % 7;
+        const int r = k / kGridColumns, c = k % kGridColumns;
         auto& label = AddLabel(m, "lblUrl", k, 195 + 1095 * c, kRowTops[r], 1080, 195);
         label.SetAlignment(Align::Centre);
         label.SetBackColor(colours::Teal);

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "catalogue/grid_shape.h"
 #include "platform/backend.h"
 #include "platform/form.h"
 #include "platform/media.h"
@@ -25,8 +26,11 @@ inline constexpr platform::Rgb Yellow{255, 255, 0};
 inline constexpr platform::Rgb Black{0, 0, 0};
 }  // namespace colours
 
-inline constexpr int kChannelLabels = 21;
+// The category strip: the shown categories in slots 0 to 12, then the tools menu and, after an
+// empty slot, the help menu.
 inline constexpr int kCategorySlots = 16;
+inline constexpr int kToolsSlot = 13;
+inline constexpr int kHelpSlot = 15;
 
 // frmMain: the form plus typed references to its controls. The controls are owned by the form.
 struct FrmMain {

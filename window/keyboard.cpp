@@ -17,9 +17,6 @@ namespace {
 
 using namespace platform;
 
-constexpr int kColumns = 7;
-constexpr int kLabels = kChannelLabels;
-constexpr int kCategories = 13;
 constexpr int kVolumeStep = 5;
 
 bool FullMode(const Program& p) {
@@ -32,7 +29,8 @@ bool PlayerInFront(Program& p) {
 
 ShownLabels Shown(Program& p) {
     ShownLabels shown{};
-    for (int i = 0; i < kLabels; ++i) shown[static_cast<std::size_t>(i)] = p.main().lblUrl[i]->Visible();
+    for (int i = 0; i < kChannelLabels; ++i)
+        shown[static_cast<std::size_t>(i)] = p.main().lblUrl[i]->Visible();
     return shown;
 }
 
@@ -88,17 +86,13 @@ void OpenUnderCursor(Program& p) {
 }
 
 // Tab and Shift+Tab: the category after or before the one shown (before the search, while one is
-// shown). Before any category was pressed (its caption in the pressed colour), Tab shows the first
-// and Shift+Tab the last.
+// shown). Before any category was pressed, Tab shows the first and Shift+Tab the last.
 void StepCategory(Program& p, int step) {
     FrmMain& m = p.main();
-    const bool anyPressed =
-        std::any_of(m.lblCaption.begin(), m.lblCaption.begin() + kCategories,
-                    [](const platform::Label* l) { return l->ForeColor() == colours::Yellow; });
-    int to = step > 0 ? 0 : kCategories - 1;
-    if (anyPressed) {
+    int to = step > 0 ? 0 : kShownCategories - 1;
+    if (p.browse.categoryPressed) {
         const int from = p.browse.searching ? p.searchField.savedCategory : p.browse.currentCategory;
-        to = ((from + step) % kCategories + kCategories) % kCategories;
+        to = ((from + step) % kShownCategories + kShownCategories) % kShownCategories;
     }
     platform::Label& caption = *m.lblCaption[to];
     caption.RaiseMouseDown(kLeftButton, 0, 0, 0);
@@ -165,11 +159,11 @@ KeyCommand MapKey(KeyPlace place, std::int16_t key, std::int16_t shift) {
 }
 
 int SettleCursor(const ShownLabels& shown, int wanted) {
-    wanted = std::clamp(wanted, 0, kLabels - 1);
+    wanted = std::clamp(wanted, 0, kChannelLabels - 1);
     for (int i = wanted; i >= 0; --i) {
         if (shown[static_cast<std::size_t>(i)]) return i;
     }
-    for (int i = wanted + 1; i < kLabels; ++i) {
+    for (int i = wanted + 1; i < kChannelLabels; ++i) {
         if (shown[static_cast<std::size_t>(i)]) return i;
     }
     return wanted;
@@ -177,11 +171,13 @@ int SettleCursor(const ShownLabels& shown, int wanted) {
 
 CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction, bool hasPrevious,
                       bool hasNext) {
-    const auto isShown = [&](int i) { return i >= 0 && i < kLabels && shown[static_cast<std::size_t>(i)]; };
-    const int column = cursor % kColumns;
+    const auto isShown = [&](int i) {
+        return i >= 0 && i < kChannelLabels && shown[static_cast<std::size_t>(i)];
+    };
+    const int column = cursor % kGridColumns;
     switch (direction) {
         case KeyCommand::Right:
-            for (int i = cursor + 1; i < kLabels; ++i) {
+            for (int i = cursor + 1; i < kChannelLabels; ++i) {
                 if (isShown(i)) return {0, i};
             }
             return hasNext ? CursorStep{1, 0} : CursorStep{0, cursor};
@@ -189,29 +185,30 @@ CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction
             for (int i = cursor - 1; i >= 0; --i) {
                 if (isShown(i)) return {0, i};
             }
-            return hasPrevious ? CursorStep{-1, kLabels - 1} : CursorStep{0, cursor};
+            return hasPrevious ? CursorStep{-1, kChannelLabels - 1} : CursorStep{0, cursor};
         case KeyCommand::Down:
             // The label below, or the nearest shown one after it in grid order, or failing those
             // (a short last row) the last shown one between; off the bottom row, the next page.
-            for (int i = cursor + kColumns; i < kLabels; ++i) {
+            for (int i = cursor + kGridColumns; i < kChannelLabels; ++i) {
                 if (isShown(i)) return {0, i};
             }
-            if (cursor + kColumns < kLabels) {
-                for (int i = cursor + kColumns - 1; i > cursor; --i) {
+            if (cursor + kGridColumns < kChannelLabels) {
+                for (int i = cursor + kGridColumns - 1; i > cursor; --i) {
                     if (isShown(i)) return {0, i};
                 }
             }
             return hasNext ? CursorStep{1, column} : CursorStep{0, cursor};
         case KeyCommand::Up:
-            for (int i = cursor - kColumns; i >= 0; --i) {
+            for (int i = cursor - kGridColumns; i >= 0; --i) {
                 if (isShown(i)) return {0, i};
             }
-            if (cursor - kColumns >= 0) {
-                for (int i = cursor - kColumns + 1; i < cursor; ++i) {
+            if (cursor - kGridColumns >= 0) {
+                for (int i = cursor - kGridColumns + 1; i < cursor; ++i) {
                     if (isShown(i)) return {0, i};
                 }
             }
-            return hasPrevious ? CursorStep{-1, kLabels - kColumns + column} : CursorStep{0, cursor};
+            return hasPrevious ? CursorStep{-1, kChannelLabels - kGridColumns + column}
+                               : CursorStep{0, cursor};
         default:
             return {0, cursor};
     }
@@ -244,9 +241,9 @@ void Zap(Program& p, int direction) {
     // The grid follows when it shows that category.
     BrowseState& b = p.browse;
     if (!b.searching && b.currentCategory == category) {
-        const auto page = static_cast<std::int16_t>((row - first) / kLabels);
+        const auto page = static_cast<std::int16_t>((row - first) / kChannelLabels);
         if (page != b.currentPage) ShowPageAt(p, page);
-        b.cursor = static_cast<std::int16_t>((row - first) % kLabels);
+        b.cursor = static_cast<std::int16_t>((row - first) % kChannelLabels);
         if (b.cursorShown) ShowCursor(p);
     }
     OpenRow(p, row, category);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "catalogue/grid_shape.h"
+
 namespace lumora {
 
 struct Program;
@@ -38,14 +40,14 @@ enum class KeyPlace : std::uint8_t { Window, SearchField };
 
 KeyCommand MapKey(KeyPlace place, std::int16_t keyCode, std::int16_t shift);
 
-// One step of the cursor over a page of 21 labels (7 to a row), passing over hidden ones.
+// One step of the cursor over a page of channel labels, row by row, passing over hidden ones.
 // A step off the page turns it (pageStep -1 or +1, when that page exists); `index` is then
 // the label wanted on the new page, to be settled with SettleCursor once it shows.
 struct CursorStep {
     int pageStep = 0;
     int index = 0;
 };
-using ShownLabels = std::array<bool, 21>;
+using ShownLabels = std::array<bool, kChannelLabels>;
 CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction, bool hasPrevious,
                       bool hasNext);
 // The shown label nearest `wanted`, looking back first; `wanted` itself when none is shown.

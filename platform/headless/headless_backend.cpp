@@ -56,9 +56,10 @@ bool HeadlessPlayer::SetFullScreen(bool on) {
     return true;
 }
 
-void HeadlessPlayer::SetUiMode(const std::string& mode) {
-    session_.SetUiMode(mode);
-    log_.push_back("player.uiMode=" + mode);
+void HeadlessPlayer::SetUiMode(platform::UiMode mode) {
+    const bool bar = mode == platform::UiMode::Full;
+    session_.ShowBar(bar);
+    log_.push_back(std::string("player.uiMode=") + (bar ? "full" : "none"));
 }
 
 void HeadlessPlayer::SetVolume(int volume) {

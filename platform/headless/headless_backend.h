@@ -30,8 +30,10 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void SetURL(const std::string& address) override;
     bool FullScreen() const override { return fullScreen_; }
     bool SetFullScreen(bool on) override;
-    const std::string& UiMode() const override { return session_.UiMode(); }
-    void SetUiMode(const std::string& mode) override;
+    platform::UiMode UiMode() const override {
+        return session_.BarShown() ? platform::UiMode::Full : platform::UiMode::None;
+    }
+    void SetUiMode(platform::UiMode mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
     bool Muted() const override { return muted_; }
@@ -128,6 +130,9 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void Realise(Form& form) override;
     std::unique_ptr<MediaPlayer> CreateMediaPlayer(Form& owner, std::string name) override;
     std::unique_ptr<WebBrowser> CreateWebBrowser(Form& owner, std::string name) override;
+    void SetLateComponentFailure(std::function<void()> failed) override {
+        lateComponentFailure = std::move(failed);
+    }
     void DoEvents() override;
     int Run() override;
     [[noreturn]] void EndProgram(int status) override;
@@ -192,6 +197,9 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     // Runs inside every browser navigation; may throw to inject a fault into the caller.
     std::function<void(const std::string&)> onNavigateHook;
     std::function<void()> onMessageBox;  // runs while the box is "open"
+    // What the system does when a component fails after the window showed; a test calls it as a
+    // backend that loads its components late would.
+    std::function<void()> lateComponentFailure;
     Size screenPixels{1280, 1024};
     // The free part of the screen; empty: the whole screen.
     Rect workAreaPixels{};

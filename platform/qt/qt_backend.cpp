@@ -19,7 +19,6 @@
 #include <map>
 #include <vector>
 
-#include "app/startup.h"
 #include "catalogue/user_catalogue.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/desktop_bus.h"
@@ -127,6 +126,8 @@ class QtBackend final : public Backend {
         return CreateQtWebBrowser(std::move(name), ProgramFolder(), [this] { ComponentFailedLater(); });
     }
 
+    void SetLateComponentFailure(std::function<void()> failed) override { lateFailure_ = std::move(failed); }
+
     void DoEvents() override { QCoreApplication::processEvents(); }
 
     int Run() override { return QApplication::exec(); }
@@ -232,11 +233,10 @@ class QtBackend final : public Backend {
     std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 
   private:
-    // The player or the web engine, loaded once the window is there, did not come up: the program
-    // says so as it would have at the start, when the controls are created, and ends.
-    [[noreturn]] void ComponentFailedLater() {
-        MessageBox(lumora::kMsgPlayerMissingAtStart, lumora::kTitle);
-        EndProgram(1);
+    // The player or the web engine, loaded once the window is there, did not come up: what the
+    // user is told, and whether the program goes on, is the system's to say.
+    void ComponentFailedLater() {
+        if (lateFailure_) lateFailure_();
     }
 
     // Sets a variable of the environment unless the user set it; children do not inherit it.
@@ -259,6 +259,7 @@ class QtBackend final : public Backend {
     }
 
     std::vector<const char*> ownSettings_;
+    std::function<void()> lateFailure_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;
     std::unique_ptr<DesktopBus> desktop_;

@@ -131,6 +131,28 @@ TEST(Startup, TheOnlyCopyAsksFirstAndTakesLaterStartsOnceItsWindowIsShown) {
     EXPECT_EQ(f.backend.laterStarts, &f.main().form);
 }
 
+// A backend may bring the player or the browser up only after the window showed. When one does not
+// come, the user gets the message of a missing player (no download page: that is offered only at
+// the start) and the program ends with status 1.
+TEST(Startup, AComponentThatFailsAfterTheWindowShowedEndsTheProgramWithTheMessage) {
+    ProgramFixture f(RowsWithCounts({1}));
+    ASSERT_EQ(f.Start(), -1);
+    ASSERT_TRUE(f.main().form.Visible());
+    ASSERT_TRUE(f.backend.lateComponentFailure) << "the system installed no handler";
+    int status = -1;
+    try {
+        f.backend.lateComponentFailure();
+    } catch (const platform::ProgramEnded& ended) {
+        status = ended.status;
+    }
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(f.backend.messageBoxes.size(), 1u);
+    EXPECT_EQ(f.backend.messageBoxes[0].text, kMsgPlayerMissingAtStart);
+    EXPECT_EQ(f.backend.messageBoxes[0].caption, "Lumora");
+    EXPECT_LT(IndexOf(f, "messagebox "), IndexOf(f, "end 1"));
+    EXPECT_TRUE(f.backend.shellOpened.empty());
+}
+
 // Each way the start can fail: what the user is told, what is opened, and that the window never shows.
 struct FailureCase {
     const char* name;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/browse.h"
 #include "menus/menus.h"
 #include "playback/playback.h"
 #include "tests/support/fixture.h"
+#include "window/channel_grid.h"
 #include "window/display_mode.h"
 
 namespace lumora {

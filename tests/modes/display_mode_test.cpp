@@ -125,7 +125,7 @@ class DisplayModeTest : public ::testing::Test {
         EXPECT_EQ(MenuItemNamed(p(), "mpSwitch").Caption(), switchText);
         EXPECT_EQ(MenuItemNamed(p(), "iconMini").Visible(), mode != Mode::Mini);
         EXPECT_EQ(MenuItemNamed(p(), "mpMini").Visible(), mode != Mode::Mini);
-        EXPECT_EQ(fx.player().UiMode(), compact ? "none" : "full");
+        EXPECT_EQ(fx.player().UiMode(), compact ? platform::UiMode::None : platform::UiMode::Full);
         for (platform::Control* c : FullLayoutFixedControls(m())) {
             EXPECT_EQ(c->Visible(), !compact) << platform::headless::Describe(*c);
         }

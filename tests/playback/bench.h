@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "catalogue/browse.h"
 #include "platform/headless/headless_backend.h"
 #include "playback/playback.h"
 #include "tests/support/fixture.h"
+#include "window/channel_grid.h"
 
 namespace lumora::testing {
 

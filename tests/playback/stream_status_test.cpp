@@ -71,7 +71,7 @@ TEST_F(StreamStatus, AServerThatStaysAwayEndsInItsFailureAndAVideoThatEndedStays
 }
 
 TEST_F(StreamStatus, AStreamThatNeverAnswersTimesOutAndTheFloatingWindowShowsIt) {
-    player().SetUiMode("none");
+    player().SetUiMode(platform::UiMode::None);
     PlayChannel(0);
     EXPECT_EQ(Words(), "正在连接…");
     f.backend.Advance(15000);

@@ -74,34 +74,34 @@ DeferredPlugin::Steps Recording(std::vector<std::string>& ran, QWidget*& frame, 
     };
 }
 
-TEST(DeferredPlugin, LoadsAfterTheWindowShowsAndPlacesTheComponentBeforeItHearsWhatWasSet) {
-    ProgramFolder folder("lumora-deferred-real", true);
-    QWidget window;
-    QWidget* frame = new QWidget(&window);
-    std::vector<std::string> ran;
-    DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
-                          DeferredPlugin::Turn::AtExposure, Recording(ran, frame));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(ran.empty()) << "loaded before a window showed";
+TEST(DeferredPlugin, LoadsAfterTheWindowShowsThenPlacesTheComponentOrReportsTheFailureOnce) {
+    struct Case {
+        const char* folder;
+        bool realLibrary;
+        std::vector<std::string> ran;
+    };
+    const Case cases[] = {
+        {"lumora-deferred-real", true, {"before", "create cos(0)=1.000000", "ready in frame"}},
+        {"lumora-deferred-broken", false, {"before", "create without entry", "failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ProgramFolder folder(c.folder, c.realLibrary);
+        QWidget window;
+        QWidget* frame = new QWidget(&window);
+        std::vector<std::string> ran;
+        DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
+                              DeferredPlugin::Turn::AtExposure, Recording(ran, frame));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran.empty()) << "loaded before a window showed";
 
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 3; }, kBoundMs));
-    EXPECT_EQ(ran, (std::vector<std::string>{"before", "create cos(0)=1.000000", "ready in frame"}));
-    EXPECT_EQ(plugin.Frame(), frame);
-}
-
-TEST(DeferredPlugin, ALibraryThatDoesNotLoadIsReportedOnceAndLeavesTheFrameEmpty) {
-    ProgramFolder folder("lumora-deferred-broken", false);
-    QWidget window;
-    QWidget* frame = new QWidget(&window);
-    std::vector<std::string> ran;
-    DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
-                          DeferredPlugin::Turn::AtExposure, Recording(ran, frame));
-    window.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 3; }, kBoundMs));
-    QTest::qWait(50);  // nothing more comes
-    EXPECT_EQ(ran, (std::vector<std::string>{"before", "create without entry", "failed"}));
-    EXPECT_TRUE(frame->findChildren<QWidget*>().isEmpty());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 3; }, kBoundMs));
+        QTest::qWait(50);  // nothing more comes
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(frame->findChildren<QLabel*>().size(), c.realLibrary ? 1 : 0);
+        EXPECT_EQ(plugin.Frame(), frame);
+    }
 }
 
 // The browser's engine waits a turn so that the player, exposed at the same moment, loads first,

@@ -155,5 +155,42 @@ TEST_F(ToolIo, ReportsEscapeControlCharacters) {
     }
 }
 
+// Every command answers --help, a wrong command line and "--" the same way: its usage on
+// standard output for help; the fault, escaped, and its usage on standard error with status 2;
+// after "--" only operands.
+TEST_F(ToolIo, EveryCommandAnswersItsCommandLineAlike) {
+    const std::string list = Quoted(Write("DEZUV.dll", kList));
+    const std::string playlist = Quoted(Write("tv.m3u", kPlaylist));
+    struct Case {
+        std::string command, options, operands;
+        int status;  // with the operands after "--"
+    };
+    const Case cases[] = {
+        {"check", "", list, 0},
+        {"import-m3u", "-o " + Quoted(dir_ / "out.dll"), playlist, 0},
+        {"export-m3u", "", list, 0},
+        {"probe", "--timeout 5", list, 1},  // its one channel is dead
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string usage = "usage: lumora-catalogue " + c.command + " ";
+        for (const std::string help : {" --help ", " -h "}) {
+            const ToolRun run = Tool(c.command + help + c.operands);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.out.rfind(usage, 0), 0u) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+        const ToolRun wrong = Tool(c.command + " '--\x1b[2J' " + c.operands);
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_EQ(
+            wrong.err.rfind("lumora-catalogue " + c.command + ": unknown option \"--\\x1b[2J\"\n" + usage, 0),
+            0u)
+            << wrong.err;
+        const ToolRun ended = Tool(c.command + " " + c.options + " -- " + c.operands);
+        EXPECT_EQ(ended.status, c.status) << ended.err;
+    }
+}
+
 }  // namespace
 }  // namespace lumora

@@ -8,15 +8,13 @@
 
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
-#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
 namespace {
-
-constexpr int kRowsPerPage = 21;
 
 constexpr std::string_view kMissingMessage = "文件损坏，请重新安装本软件！";
 
@@ -37,7 +35,7 @@ int LinesOf(const Catalogue& catalogue, int c) {
 }
 
 int PagesOf(int rows) {
-    return (rows + kRowsPerPage - 1) / kRowsPerPage;
+    return (rows + kChannelLabels - 1) / kChannelLabels;
 }
 
 // The category whose pages show row k, or -1.
@@ -57,7 +55,7 @@ std::string Number(double value) {
 
 std::string Named(int c) {
     std::string name = "category " + std::to_string(c);
-    if (c < kShownCategories) name += " (" + std::string(kCaptions[c]) + ")";
+    if (c < kShownCategories) name += " (" + std::string(kCategoryCaptions[c]) + ")";
     return name;
 }
 
@@ -83,8 +81,8 @@ void AddCategoryWarnings(const Catalogue& catalogue, const RowTrace& trace, std:
         out.push_back({-1, 0, Named(found) + " is not found, so it shows no channels"});
     } else if (found < kShownCategories - 1) {
         out.push_back({-1, 0,
-                       "categories " + std::to_string(found) +
-                           " to 12 are not found (the scan stops at the first "
+                       "categories " + std::to_string(found) + " to " + std::to_string(kShownCategories - 1) +
+                           " are not found (the scan stops at the first "
                            "category number without a row), so they show no channels"});
     }
 }
@@ -208,7 +206,7 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
     for (int c = 0; c < kShownCategories; ++c) {
         const int rows = RowsOf(catalogue, c);
         std::printf("%8d  %9d  %4d  %5d  %5d  %s\n", c, catalogue.CategoryStart[c], rows, PagesOf(rows),
-                    LinesOf(catalogue, c), kCaptions[c].data());
+                    LinesOf(catalogue, c), kCategoryCaptions[c].data());
         lines += LinesOf(catalogue, c);
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -230,60 +228,61 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
 }
 
 std::string Json(const LoadReport& report, const Catalogue& catalogue, const std::vector<Warning>& warnings) {
-    std::string out = "{\n  \"outcome\": ";
-    AppendJsonString(out, report.outcome == LoadOutcome::Ok        ? "ok"
+    using Layout = JsonWriter::Layout;
+    const bool ok = report.outcome == LoadOutcome::Ok;
+    JsonWriter json;
+    json.Object(Layout::Lines)
+        .Field("outcome", ok                                       ? "ok"
                           : report.outcome == LoadOutcome::Missing ? "missing"
                                                                    : "fatal");
-    out += ",\n  \"line\": ";
-    out += report.outcome == LoadOutcome::Fatal && report.line > 0 ? std::to_string(report.line) : "null";
-    out += ",\n  \"reason\": ";
-    if (report.outcome == LoadOutcome::Ok) {
-        out += "null";
+    json.Key("line");
+    if (report.outcome == LoadOutcome::Fatal && report.line > 0) {
+        json.Number(report.line);
     } else {
-        AppendJsonString(out, report.reason);
+        json.Null();
     }
-    out += ",\n  \"categoryStart\": [";
-    for (int c = 0; c < kCategoryEntries; ++c) {
-        out += (c > 0 ? ", " : "") + std::to_string(catalogue.CategoryStart[c]);
+    json.Key("reason");
+    if (ok) {
+        json.Null();
+    } else {
+        json.String(report.reason);
     }
-    out += "],\n  \"categories\": [";
-    for (int c = 0; c < kShownCategories && report.outcome == LoadOutcome::Ok; ++c) {
+    json.Key("categoryStart").Array();
+    for (int c = 0; c < kCategoryEntries; ++c) json.Number(catalogue.CategoryStart[c]);
+    json.End().Key("categories").Array(Layout::Lines);
+    for (int c = 0; c < kShownCategories && ok; ++c) {
         const int rows = RowsOf(catalogue, c);
-        out += c > 0 ? ",\n    " : "\n    ";
-        out += "{\"category\": " + std::to_string(c) + ", \"caption\": ";
-        AppendJsonString(out, kCaptions[c]);
-        out += ", \"firstRow\": " + std::to_string(catalogue.CategoryStart[c]) +
-               ", \"rows\": " + std::to_string(rows) + ", \"pages\": " + std::to_string(PagesOf(rows)) +
-               ", \"lines\": " + std::to_string(LinesOf(catalogue, c)) + "}";
+        json.Object()
+            .Field("category", c)
+            .Field("caption", kCategoryCaptions[c])
+            .Field("firstRow", catalogue.CategoryStart[c])
+            .Field("rows", rows)
+            .Field("pages", PagesOf(rows))
+            .Field("lines", LinesOf(catalogue, c))
+            .End();
     }
-    out += report.outcome == LoadOutcome::Ok ? "\n  ],\n  \"rows\": [" : "],\n  \"rows\": [";
+    json.End().Key("rows").Array(Layout::Lines);
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
-        out += k > 0 ? ",\n    {\"category\": " : "\n    {\"category\": ";
-        AppendJsonString(out, row.category);
-        out += ", \"spare\": ";
-        AppendJsonString(out, row.spare);
-        out += ", \"title\": ";
-        AppendJsonString(out, row.title);
-        out += ", \"address\": ";
-        AppendJsonString(out, row.address);
-        out += ", \"kind\": ";
-        AppendJsonString(out, row.kind);
-        out += "}";
+        json.Object()
+            .Field("category", row.category)
+            .Field("spare", row.spare)
+            .Field("title", row.title)
+            .Field("address", row.address)
+            .Field("kind", row.kind)
+            .End();
     }
-    out += catalogue.filledRows > 0 ? "\n  ],\n  \"warnings\": [" : "],\n  \"warnings\": [";
-    for (size_t i = 0; i < warnings.size(); ++i) {
-        const Warning& warning = warnings[i];
-        out += i > 0 ? ",\n    {\"line\": " : "\n    {\"line\": ";
-        out += warning.row >= 0 ? std::to_string(warning.line) : "null";
-        out += ", \"row\": ";
-        out += warning.row >= 0 ? std::to_string(warning.row) : "null";
-        out += ", \"message\": ";
-        AppendJsonString(out, warning.message);
-        out += "}";
+    json.End().Key("warnings").Array(Layout::Lines);
+    for (const Warning& warning : warnings) {
+        json.Object().Key("line");
+        if (warning.row >= 0) {
+            json.Number(warning.line).Field("row", warning.row);
+        } else {
+            json.Null().Key("row").Null();
+        }
+        json.Field("message", warning.message).End();
     }
-    out += warnings.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    return json.End().End().Document();
 }
 
 }  // namespace
@@ -296,31 +295,26 @@ std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& tr
     return warnings;
 }
 
-int RunCheck(std::span<const std::string_view> args) {
+namespace {
+
+struct CheckOptions {
     bool json = false;
-    std::string_view file;
-    bool optionsEnded = false;
-    for (std::string_view arg : args) {
-        if (!optionsEnded && arg == "--json") {
-            json = true;
-        } else if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "lumora-catalogue check: unknown option \"%.*s\"\n",
-                         static_cast<int>(arg.size()), arg.data());
-            return kExitUsage;
-        } else if (file.empty()) {
-            file = arg;
+    std::string file;
+};
+
+void ReadOptions(CommandLine& line, CheckOptions& out) {
+    while (line.Next()) {
+        if (line.Flag("--json")) {
+            out.json = true;
         } else {
-            std::fputs("lumora-catalogue check: one FILE only\n", stderr);
-            return kExitUsage;
+            line.File(out.file);
         }
     }
-    if (file.empty()) {
-        std::fputs("usage: lumora-catalogue check [--json] FILE\n", stderr);
-        return kExitUsage;
-    }
+    if (out.file.empty()) line.Wrong({});
+}
 
+int Check(CheckOptions& options) {
+    const std::string& file = options.file;
     static Catalogue catalogue;  // large; keep it off the stack
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
@@ -331,10 +325,10 @@ int RunCheck(std::span<const std::string_view> args) {
     const std::string siteBase = !error && std::filesystem::is_directory(site) ? FileUrl(site) : "";
     const std::vector<Warning> warnings =
         report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
-    if (json) {
+    if (options.json) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {
-        PrintHuman(std::string(file), report, catalogue, warnings);
+        PrintHuman(file, report, catalogue, warnings);
         if (report.outcome == LoadOutcome::Ok) {
             const std::vector<Warning> notes = FindLongTitles(catalogue, trace);
             for (const Warning& note : notes) {
@@ -345,5 +339,11 @@ int RunCheck(std::span<const std::string_view> args) {
     }
     return report.outcome == LoadOutcome::Ok ? kExitStarts : kExitEnds;
 }
+
+}  // namespace
+
+const Command kCheckCommand{
+    "check", "check [--json] FILE   report whether the player would start with FILE, and what it would show",
+    "usage: lumora-catalogue check [--json] FILE\n", ReadThenAct<CheckOptions, ReadOptions, Check>};
 
 }  // namespace lumora::tool

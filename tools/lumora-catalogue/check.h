@@ -1,18 +1,17 @@
 // `lumora-catalogue check`: what the player would do with a catalogue file.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "tools/lumora-catalogue/command.h"
 
 namespace lumora::tool {
 
 inline constexpr int kExitStarts = 0;  // the player would start
 inline constexpr int kExitEnds = 1;    // the player would end (missing or fatal catalogue)
-inline constexpr int kExitUsage = 2;
 
 // Something in a loaded catalogue that the player accepts but its author
 // probably did not mean.
@@ -26,6 +25,6 @@ struct Warning {
 std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace,
                                   std::string_view siteBase = {});
 
-int RunCheck(std::span<const std::string_view> args);
+extern const Command kCheckCommand;
 
 }  // namespace lumora::tool

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "catalogue/channel_lines.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/files.h"
 #include "tools/lumora-catalogue/json.h"
@@ -16,7 +16,8 @@
 namespace lumora::tool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kName = "export-m3u";
+constexpr std::string_view kUsage =
     "usage: lumora-catalogue export-m3u [-o PLAYLIST] FILE\n"
     "Writes the channels of catalogue FILE as a UTF-8 M3U playlist (to standard output\n"
     "without -o), with the category captions as group-title. Web pages (kind F) are left out.\n";
@@ -102,7 +103,7 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
                 const StreamAddress stream = SplitStreamAddress(line);
                 out += "#EXTINF:-1";
                 if (!row.spare.empty()) out += Attribute("tvg-id", Blanked(row.spare));
-                out += Attribute("group-title", kCaptions[c]);
+                out += Attribute("group-title", kCategoryCaptions[c]);
                 if (IsRadio(c)) out += " radio=\"true\"";
                 out += "," + Blanked(row.title) + "\n";
                 if (!stream.userAgent.empty())
@@ -110,14 +111,10 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
                 if (!stream.referrer.empty())
                     out += "#EXTVLCOPT:http-referrer=" + OptionValue(stream.referrer) + "\n";
                 if (!stream.fields.empty()) {
-                    std::string json = "{";
-                    for (const HeaderField& field : stream.fields) {
-                        if (json.size() > 1) json += ",";
-                        AppendJsonString(json, field.name);
-                        json += ":";
-                        AppendJsonString(json, field.value);
-                    }
-                    out += "#EXTHTTP:" + json + "}\n";
+                    JsonWriter json(true);
+                    json.Object();
+                    for (const HeaderField& field : stream.fields) json.Field(field.name, field.value);
+                    out += "#EXTHTTP:" + json.End().Text() + "\n";
                 }
                 out += UrlLine(stream.url) + "\n";
                 ++counts.lines;
@@ -128,55 +125,37 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
     return out;
 }
 
-int RunExportM3u(std::span<const std::string_view> args) {
+namespace {
+
+struct ExportOptions {
     std::string file, output;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "-o" || arg == "--output") {
-            if (i + 1 >= args.size()) {
-                std::fputs("lumora-catalogue export-m3u: -o needs a value\n", stderr);
-                return kExitUsage;
-            }
-            output = args[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "lumora-catalogue export-m3u: unknown option \"%.*s\"\n%s",
-                         static_cast<int>(arg.size()), arg.data(), kUsage);
-            return kExitUsage;
-        } else if (file.empty()) {
-            file = arg;
-        } else {
-            std::fprintf(stderr, "lumora-catalogue export-m3u: one FILE only\n%s", kUsage);
-            return kExitUsage;
-        }
+};
+
+void ReadOptions(CommandLine& line, ExportOptions& out) {
+    while (line.Next()) {
+        if (!line.Option("-o", "--output", out.output)) line.File(out.file);
     }
-    if (file.empty()) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    if (out.file.empty()) line.Wrong({});
+}
+
+int Export(ExportOptions& options) {
+    const std::string& file = options.file;
+    const std::string& output = options.output;
     if (!output.empty() && SameFile(file, output)) {
-        std::fprintf(stderr, "lumora-catalogue export-m3u: %s is the input; it is left as it is\n",
-                     Shown(output).c_str());
-        return kExitEnds;
+        return Fail(kName, output + " is the input; it is left as it is", kExitEnds);
     }
 
     auto catalogue = std::make_unique<Catalogue>();
     const LoadReport report = ReadCatalogueFile(file, *catalogue);
     if (report.outcome != LoadOutcome::Ok) {
-        std::fprintf(stderr, "lumora-catalogue export-m3u: %s: the player would not start with it (%s)\n",
-                     Shown(file).c_str(), Shown(report.reason).c_str());
-        return kExitEnds;
+        return Fail(kName, file + ": the player would not start with it (" + report.reason + ")", kExitEnds);
     }
     ExportCounts counts;
     const std::string playlist = ExportM3u(*catalogue, counts);
     if (output.empty()) {
         std::fwrite(playlist.data(), 1, playlist.size(), stdout);
     } else if (std::string error = WriteFileAtomically(output, playlist); !error.empty()) {
-        std::fprintf(stderr, "lumora-catalogue export-m3u: %s\n", Shown(error).c_str());
-        return kExitEnds;
+        return Fail(kName, error, kExitEnds);
     }
     std::fprintf(
         stderr,
@@ -186,5 +165,11 @@ int RunExportM3u(std::span<const std::string_view> args) {
         std::fprintf(stderr, "export-m3u: %d entries: one for each line of a channel\n", counts.lines);
     return 0;
 }
+
+}  // namespace
+
+const Command kExportM3uCommand{kName,
+                                "export-m3u [-o PLAYLIST] FILE   the catalogue's channels as an M3U playlist",
+                                kUsage, ReadThenAct<ExportOptions, ReadOptions, Export>};
 
 }  // namespace lumora::tool

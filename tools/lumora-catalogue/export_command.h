@@ -1,11 +1,10 @@
 // `lumora-catalogue export-m3u`: the catalogue as an M3U playlist for other players.
 #pragma once
 
-#include <span>
 #include <string>
-#include <string_view>
 
 #include "catalogue/catalogue.h"
+#include "tools/lumora-catalogue/command.h"
 
 namespace lumora::tool {
 
@@ -21,6 +20,6 @@ struct ExportCounts {
 // several lines as one entry per line, all with its title.
 std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts);
 
-int RunExportM3u(std::span<const std::string_view> args);
+extern const Command kExportM3uCommand;
 
 }  // namespace lumora::tool

@@ -2,10 +2,10 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +22,8 @@
 namespace lumora::tool {
 namespace {
 
-constexpr const char* kUsage =
+constexpr std::string_view kName = "import-m3u";
+constexpr std::string_view kUsage =
     "usage: lumora-catalogue import-m3u [OPTIONS] PLAYLIST... (-o FILE | --install)\n"
     "Writes a catalogue the player accepts from M3U/M3U8 playlists or TXT channel lists (\"name,address\"\n"
     "lines), files or http/https addresses. Entries of a category whose titles differ only in blanks,\n"
@@ -54,88 +55,61 @@ struct Arguments {
     bool quiet = false;
 };
 
-int Usage(const std::string& error) {
-    if (!error.empty()) std::fprintf(stderr, "lumora-catalogue import-m3u: %s\n", Shown(error).c_str());
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
+int Failed(const std::string& why) {
+    return Fail(kName, why, kExitEnds);
 }
 
-int Fail(const std::string& error) {
-    std::fprintf(stderr, "lumora-catalogue import-m3u: %s\n", Shown(error).c_str());
-    return kExitEnds;
-}
-
-// Empty on success, else the error.
-std::string Parse(std::span<const std::string_view> args, Arguments& out) {
-    bool optionsEnded = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        const auto value = [&](std::string& into) -> std::string {
-            if (i + 1 >= args.size()) return std::string(arg) + " needs a value";
-            into = args[++i];
-            return {};
-        };
-        std::string text, error;
-        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+void ReadOptions(CommandLine& line, Arguments& out) {
+    std::string text;
+    while (line.Next()) {
+        const std::string_view arg = line.Argument();
+        if (line.Operand()) {
             out.playlists.emplace_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-o" || arg == "--output") {
-            error = value(out.output);
-        } else if (arg == "--install") {
+        } else if (line.Option("-o", "--output", out.output) || line.Option("--base", out.base)) {
+            // taken as they are
+        } else if (line.Flag("--install")) {
             out.install = true;
-        } else if (arg == "--encoding") {
-            if (error = value(out.encoding); error.empty() && !KnownEncoding(out.encoding)) {
-                error = "--encoding: unknown encoding \"" + out.encoding + "\"";
+        } else if (line.Option("--encoding", out.encoding)) {
+            if (!KnownEncoding(out.encoding))
+                line.Wrong("--encoding: unknown encoding \"" + out.encoding + "\"");
+        } else if (line.Option("--map", text)) {
+            if (std::string rule = out.settings.mapping.Add(text); !rule.empty())
+                line.Wrong("--map " + text + ": " + rule);
+        } else if (line.Option("--map-file", text)) {
+            out.mapFiles.push_back(text);
+        } else if (line.Option("--radio", text) || line.Option("--other", text)) {
+            const auto category = ReadCategory(text);
+            if (!category || (arg == "--radio" && *category == kLeaveOut)) {
+                line.Wrong(std::string(arg) + " takes a category 0 to 12" +
+                           (arg == "--other" ? " or \"skip\"" : ""));
+            } else {
+                (arg == "--radio" ? out.settings.radioCategory : out.settings.otherCategory) = *category;
             }
-        } else if (arg == "--base") {
-            error = value(out.base);
-        } else if (arg == "--map") {
-            if (error = value(text); error.empty()) {
-                if (std::string rule = out.settings.mapping.Add(text); !rule.empty())
-                    error = "--map " + text + ": " + rule;
+        } else if (line.Option("--max-per-category", text)) {
+            if (const std::optional<int> n = WholeNumber(text, 1, kCatalogueRows)) {
+                out.settings.maxPerCategory = *n;
+            } else {
+                line.Wrong("--max-per-category takes a number from 1 to " + std::to_string(kCatalogueRows));
             }
-        } else if (arg == "--map-file") {
-            if (error = value(text); error.empty()) out.mapFiles.push_back(text);
-        } else if (arg == "--radio" || arg == "--other") {
-            if (error = value(text); error.empty()) {
-                const auto category = ReadCategory(text);
-                if (!category || (arg == "--radio" && *category == kLeaveOut)) {
-                    error = std::string(arg) + " takes a category 0 to 12" +
-                            (arg == "--other" ? " or \"skip\"" : "");
-                } else {
-                    (arg == "--radio" ? out.settings.radioCategory : out.settings.otherCategory) = *category;
-                }
-            }
-        } else if (arg == "--max-per-category") {
-            if (error = value(text); error.empty()) {
-                char* end = nullptr;
-                const long n = std::strtol(text.c_str(), &end, 10);
-                if (end == text.c_str() || *end != '\0' || n < 1 || n > kCatalogueRows) {
-                    error = "--max-per-category takes a number from 1 to 1001";
-                } else {
-                    out.settings.maxPerCategory = static_cast<int>(n);
-                }
-            }
-        } else if (arg == "--strip-tags") {
+        } else if (line.Flag("--strip-tags")) {
             out.settings.stripTitleTags = true;
-        } else if (arg == "--unique-titles") {
+        } else if (line.Flag("--unique-titles")) {
             out.settings.uniqueTitles = true;
-        } else if (arg == "--quiet") {
+        } else if (line.Flag("--quiet")) {
             out.quiet = true;
         } else {
-            error = "unknown option \"" + std::string(arg) + "\"";
+            line.Unknown();
         }
-        if (!error.empty()) return error;
     }
-    if (out.playlists.empty()) return "no PLAYLIST given";
-    if (out.install && !out.output.empty()) return "-o and --install name two places; give one";
+    // The first of these that holds is said.
+    if (out.playlists.empty()) line.Wrong("no PLAYLIST given");
+    if (out.install && !out.output.empty()) line.Wrong("-o and --install name two places; give one");
+    if (line.wrong()) return;
     if (out.install) {
         out.output = UserCatalogueFile().string();
-        if (out.output.empty()) return "--install: neither XDG_DATA_HOME nor HOME is set";
+        if (out.output.empty()) line.Wrong("--install: neither XDG_DATA_HOME nor HOME is set");
     }
-    if (out.output.empty()) return "no output FILE given (-o FILE, or --install)";
-    return {};
+    if (out.output.empty()) line.Wrong("no output FILE given (-o FILE, or --install)");
 }
 
 void PrintNotes(const std::vector<ImportNote>& notes) {
@@ -159,7 +133,7 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
     std::printf("\n%8s  %8s  %8s  %s\n", "category", "channels", "lines", "caption");
     for (int c = 0; c < kShownCategories; ++c) {
         std::printf("%8d  %8d  %8d  %s\n", c, importer.ChannelsIn(c), importer.LinesIn(c),
-                    kCaptions[c].data());
+                    kCategoryCaptions[c].data());
     }
     std::printf("mended: %d; left out: %d duplicates, %d unusable, %d by the mapping, %d for want of room\n",
                 n.mended, n.duplicates, n.unusable, n.skipped, n.full);
@@ -169,19 +143,10 @@ void PrintSummary(const std::string& output, const Importer& importer, size_t ro
     }
 }
 
-}  // namespace
-
-int RunImportM3u(std::span<const std::string_view> args) {
-    for (std::string_view arg : args) {
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
-    Arguments arguments;
-    if (std::string error = Parse(args, arguments); !error.empty()) return Usage(error);
+int Import(Arguments& arguments) {
     for (const std::string& file : arguments.mapFiles) {
-        if (std::string error = arguments.settings.mapping.AddFile(file); !error.empty()) return Fail(error);
+        if (std::string error = arguments.settings.mapping.AddFile(file); !error.empty())
+            return Failed(error);
     }
 
     std::vector<std::string> inputs = arguments.playlists;
@@ -189,7 +154,7 @@ int RunImportM3u(std::span<const std::string_view> args) {
     if (!arguments.base.empty()) inputs.push_back(arguments.base);
     for (const std::string& input : inputs) {
         if (SameFile(input, arguments.output)) {
-            return Fail(arguments.output + " is also an input; it is left as it is");
+            return Failed(arguments.output + " is also an input; it is left as it is");
         }
     }
 
@@ -199,7 +164,7 @@ int RunImportM3u(std::span<const std::string_view> args) {
         RowTrace trace;
         const LoadReport report = ReadCatalogueFile(arguments.base, *base, &trace);
         if (report.outcome != LoadOutcome::Ok) {
-            return Fail(arguments.base + ": the player would not start with it (" + report.reason + ")");
+            return Failed(arguments.base + ": the player would not start with it (" + report.reason + ")");
         }
         importer.AddBase(arguments.base, *base, trace);
     }
@@ -210,14 +175,14 @@ int RunImportM3u(std::span<const std::string_view> args) {
         std::string name = std::filesystem::path(file).stem().string();
         if (IsPlaylistUrl(file)) {
             Fetched fetched = FetchPlaylist(file);
-            if (!fetched.error.empty()) return Fail(file + ": " + fetched.error);
+            if (!fetched.error.empty()) return Failed(file + ": " + fetched.error);
             bytes = std::move(fetched.bytes);
             base = fetched.url;
             std::string path = fetched.url.substr(0, fetched.url.find_first_of("?#"));
             name = std::filesystem::path(path).stem().string();
         } else {
             bytes = ReadWholeFile(file, error);
-            if (!bytes) return Fail(error);
+            if (!bytes) return Failed(error);
             std::error_code ignored;
             base = std::filesystem::absolute(file, ignored).parent_path().string();
         }
@@ -230,44 +195,44 @@ int RunImportM3u(std::span<const std::string_view> args) {
         std::optional<Playlist> playlist =
             ReadPlaylistText(*bytes, arguments.encoding, encoding, error, sink);
         bytes.reset();
-        if (!playlist) return Fail(file + ": " + error);
+        if (!playlist) return Failed(file + ": " + error);
         if (playlist->binary || (!playlist->header && !playlist->info && !playlist->txt)) {
-            return Fail(file + ": not a playlist (" +
-                        (playlist->binary
-                             ? std::string("its bytes are not text")
-                             : std::string("no #EXTM3U, no #EXTINF and no \"name,address\" line")) +
-                        "); " + arguments.output + " is left as it is");
+            return Failed(file + ": not a playlist (" +
+                          (playlist->binary
+                               ? std::string("its bytes are not text")
+                               : std::string("no #EXTM3U, no #EXTINF and no \"name,address\" line")) +
+                          "); " + arguments.output + " is left as it is");
         }
         if (encoding != "UTF-8") encodings.push_back(file + ": read as " + encoding);
         importer.FinishPlaylist(file, *playlist);
     }
     if (!arguments.quiet) PrintNotes(importer.notes());
     if (importer.counts().imported + importer.counts().kept == 0) {
-        return Fail("no channel to write; " + arguments.output + " is left as it is");
+        return Failed("no channel to write; " + arguments.output + " is left as it is");
     }
 
     const std::vector<CatalogueRow> rows = importer.Rows();
     Cp936Encoder encoder;
     std::string bytes;
     if (std::string error = EncodeCatalogue(rows, bytes, encoder); !error.empty()) {
-        return Fail("cannot write the catalogue: " + error);
+        return Failed("cannot write the catalogue: " + error);
     }
     // What the player will make of it, before the file is replaced.
     auto check = std::make_unique<Catalogue>();
     const LoadReport report = ReadCatalogueBytes(bytes, *check);
     if (report.outcome != LoadOutcome::Ok || !HoldsRows(*check, rows)) {
-        return Fail("the written catalogue would not read back as written; " + arguments.output +
-                    " is left as it is");
+        return Failed("the written catalogue would not read back as written; " + arguments.output +
+                      " is left as it is");
     }
     if (arguments.install) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::path(arguments.output).parent_path(), error);
-        if (error) return Fail("cannot make the folder of " + arguments.output + ": " + error.message());
+        if (error) return Failed("cannot make the folder of " + arguments.output + ": " + error.message());
     }
     // The user's own list may hold the cookies and passwords of the channels' sites.
     const FileAccess access = arguments.install ? FileAccess::Private : FileAccess::Shared;
     if (std::string error = WriteFileAtomically(arguments.output, bytes, access); !error.empty())
-        return Fail(error);
+        return Failed(error);
     PrintSummary(arguments.output, importer, rows.size(), importer.notesNotKept(), encodings);
     if (arguments.install) {
         std::printf("the player now reads %s; delete it to go back to the list beside the program\n",
@@ -275,5 +240,11 @@ int RunImportM3u(std::span<const std::string_view> args) {
     }
     return 0;
 }
+
+}  // namespace
+
+const Command kImportM3uCommand{
+    kName, "import-m3u [OPTIONS] PLAYLIST... -o FILE   a catalogue from M3U playlists (--help for options)",
+    kUsage, ReadThenAct<Arguments, ReadOptions, Import>};
 
 }  // namespace lumora::tool

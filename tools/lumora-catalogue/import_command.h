@@ -1,11 +1,10 @@
 // `lumora-catalogue import-m3u`: a catalogue from M3U playlists.
 #pragma once
 
-#include <span>
-#include <string_view>
+#include "tools/lumora-catalogue/command.h"
 
 namespace lumora::tool {
 
-int RunImportM3u(std::span<const std::string_view> args);
+extern const Command kImportM3uCommand;
 
 }  // namespace lumora::tool

@@ -6,6 +6,7 @@
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/playable_address.h"
+#include "catalogue/site_address.h"
 #include "catalogue/stream_address.h"
 #include "tools/lumora-catalogue/mend.h"
 
@@ -20,7 +21,7 @@ bool IsPlaceholder(const CatalogueRow& row) {
 }
 
 std::string Named(int category) {
-    return std::to_string(category) + " (" + std::string(kCaptions[category]) + ")";
+    return std::to_string(category) + " (" + std::string(kCategoryCaptions[category]) + ")";
 }
 
 bool SaysTrue(std::string_view value) {
@@ -80,7 +81,7 @@ std::string Normalised(std::string_view path) {
 
 std::string ResolveAddress(std::string_view address, std::string_view base) {
     // "@SITE@" stands for the player's own site folder, wherever it is.
-    if (base.empty() || address.empty() || HasScheme(address) || address.starts_with("@SITE@"))
+    if (base.empty() || address.empty() || HasScheme(address) || IsSiteAddress(address))
         return std::string(address);
     if (address.size() >= 3 && address[1] == ':' && (address[2] == '\\' || address[2] == '/'))
         return std::string(address);  // a drive letter: another system's path
@@ -165,7 +166,9 @@ bool Importer::Place(int category, CatalogueRow row, const std::string& source, 
         return false;
     }
     if (RowsWith(category) > kCatalogueRows) {
-        Note(source, line, "left out: the catalogue is full (the player reads 1001 rows)");
+        Note(
+            source, line,
+            "left out: the catalogue is full (the player reads " + std::to_string(kCatalogueRows) + " rows)");
         ++counts_.full;
         return false;
     }

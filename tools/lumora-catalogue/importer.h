@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/grid_shape.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/captions.h"
 #include "tools/lumora-catalogue/mapping.h"
 
 namespace lumora::tool {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "catalogue/grid_shape.h"
 #include "catalogue/local_file.h"
-#include "tools/lumora-catalogue/captions.h"
 
 namespace lumora::tool {
 namespace {
@@ -46,7 +46,7 @@ constexpr DefaultRule kDefaultRules[] = {
 
 std::optional<int> CaptionOfOne(std::string_view folded) {
     for (int c = 0; c < kShownCategories; ++c) {
-        if (kCaptions[c] == folded) return c;  // the captions have no upper-case letters
+        if (kCategoryCaptions[c] == folded) return c;  // the captions have no upper-case letters
     }
     return std::nullopt;
 }

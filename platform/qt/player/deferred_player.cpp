@@ -49,8 +49,8 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     // Nothing plays before the player is there, so there is nothing to show on the whole screen.
     bool FullScreen() const override { return real_ && real_->FullScreen(); }
     bool SetFullScreen(bool on) override { return real_ ? real_->SetFullScreen(on) : !on; }
-    const std::string& UiMode() const override { return real_ ? real_->UiMode() : uiMode_; }
-    void SetUiMode(const std::string& mode) override {
+    platform::UiMode UiMode() const override { return real_ ? real_->UiMode() : uiMode_; }
+    void SetUiMode(platform::UiMode mode) override {
         uiMode_ = mode;
         if (real_) real_->SetUiMode(mode);
     }
@@ -114,7 +114,7 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     std::unique_ptr<MediaPlayer> real_;
     QtHosted* hosted_ = nullptr;
     std::string url_;
-    std::string uiMode_ = "full";
+    platform::UiMode uiMode_ = platform::UiMode::Full;
     int volume_ = 50;
     bool muted_ = false;
 };

@@ -65,8 +65,10 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void SetURL(const std::string& address) override;
     bool FullScreen() const override { return frame_.FullScreen(); }
     bool SetFullScreen(bool on) override { return frame_.SetFullScreen(on); }
-    const std::string& UiMode() const override { return session_.UiMode(); }
-    void SetUiMode(const std::string& mode) override;
+    platform::UiMode UiMode() const override {
+        return session_.BarShown() ? platform::UiMode::Full : platform::UiMode::None;
+    }
+    void SetUiMode(platform::UiMode mode) override;
     int Volume() const override { return volume_; }
     void SetVolume(int volume) override;
     bool Muted() const override { return muted_; }
@@ -107,6 +109,8 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void BlankPicture() override { frame_.Blank(); }
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
         frame_.ShowStatusLine(status, percent, text);
+        // Which line plays is only in the words.
+        if (session_.LineCount() > 1) TracePlayer("status " + text);
         RaiseStateChanged();
     }
     void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
@@ -213,8 +217,9 @@ void MpvPlayer::Stop() {
     if (mpv_) session_.Stop();
 }
 
-void MpvPlayer::SetUiMode(const std::string& mode) {
-    if (session_.SetUiMode(mode)) frame_.SetBarWanted(mode == "full");
+void MpvPlayer::SetUiMode(platform::UiMode mode) {
+    session_.ShowBar(mode == platform::UiMode::Full);
+    frame_.SetBarWanted(mode == platform::UiMode::Full);
 }
 
 void MpvPlayer::SetVolume(int volume) {

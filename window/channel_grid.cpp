@@ -4,7 +4,7 @@
 //
 // The browsing state is kept in signed 16-bit integers and every sum on it is
 // taken modulo 2^16, so the numbers behave the same whatever the catalogue.
-#include "catalogue/browse.h"
+#include "window/channel_grid.h"
 
 #include <cstdint>
 
@@ -16,13 +16,9 @@ namespace lumora {
 
 namespace {
 
-constexpr int kGridColumns = 7;
-constexpr int kGridRows = 3;
-constexpr int kLastCategory = 12;
-constexpr int kToolsSlot = 13;
-constexpr int kHelpSlot = 15;
-constexpr std::int16_t kLastSweepStep = 8;
-constexpr std::int32_t kPressShift = 20;  // twips, right and down
+constexpr int kLastCategory = kShownCategories - 1;
+constexpr std::int16_t kLastSweepStep = kGridRows - 1 + kGridColumns - 1;  // the last anti-diagonal
+constexpr std::int32_t kPressShift = 20;                                   // twips, right and down
 
 std::int16_t Wrap16(std::int32_t value) {
     return static_cast<std::int16_t>(value);
@@ -67,7 +63,7 @@ void ShowPage(Program& p) {
     // A sweep already under way goes on from where it is.
     m.timerHK->SetEnabled(true);
 
-    b.firstRow = Wrap16(p.catalogue.CategoryStart[b.currentCategory] + 21 * b.currentPage);
+    b.firstRow = Wrap16(p.catalogue.CategoryStart[b.currentCategory] + kChannelLabels * b.currentPage);
     for (platform::Label* label : m.lblUrl) label->SetCaption("");
 
     const std::int16_t count = RowsLeft(p);
@@ -141,6 +137,7 @@ void CategoryMouseDown(Program& p, int index) {
     const platform::Rgb normal = TitleColour(p);
     for (platform::Label* label : m.lblCaption) label->SetForeColor(normal);
     m.lblCaption[index]->SetForeColor(colours::Yellow);
+    p.browse.categoryPressed = true;
 }
 
 void CmdNextClick(Program& p) {
@@ -170,7 +167,7 @@ void RevealSweepTick(Program& p) {
     b.revealStep = Wrap16(b.revealStep + 1);
     if (b.revealStep < 0 || b.revealStep > kLastSweepStep) return;
 
-    // Step s is the anti-diagonal row + column == s of the 3 x 7 grid.
+    // Step s is the anti-diagonal row + column == s of the grid.
     for (int row = 0; row < kGridRows; ++row) {
         const int column = b.revealStep - row;
         if (column >= 0 && column < kGridColumns)

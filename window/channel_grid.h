@@ -1,10 +1,11 @@
-// Category and page navigation over the channel grid.
+// The channel grid: category and page navigation over the channel labels, and their feedback.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "catalogue/grid_shape.h"
 #include "platform/backend.h"
 
 namespace lumora {
@@ -22,7 +23,9 @@ struct BrowseState {
     std::int16_t revealStep = -1;
     std::int16_t pressedLeft = 0;
     std::int16_t pressedTop = 0;
-    std::array<LabelRectEntry, 21> LabelRect{};
+    std::array<LabelRectEntry, kChannelLabels> LabelRect{};
+    // A category caption was pressed (it shows in the pressed colour until another one is).
+    bool categoryPressed = false;
 
     // The keyboard cursor: a channel label, drawn in the hover colour once a key moved it.
     std::int16_t cursor = 0;
