@@ -88,17 +88,16 @@ bool PluginPresent(const std::filesystem::path& programFolder, const char* file)
 }
 
 DeferredPlugin::DeferredPlugin(QWidget* frame, std::filesystem::path programFolder, Library library,
-                               Turn turn, Steps steps)
-    : frame_(frame), programFolder_(std::move(programFolder)), library_(library), steps_(std::move(steps)) {
+                               Turn turn, Steps steps, Need need)
+    : frame_(frame),
+      programFolder_(std::move(programFolder)),
+      library_(library),
+      turn_(turn),
+      steps_(std::move(steps)),
+      asked_(need == Need::Always) {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    starter_ = std::make_unique<FirstExposure>([this, turn] {
-        if (turn == Turn::AtExposure) {
-            Load();
-        } else if (QWidget* const shown = frame_.data()) {
-            QTimer::singleShot(0, shown, [this] { Load(); });
-        }
-    });
+    starter_ = std::make_unique<FirstExposure>([this] { Exposed(); });
 }
 
 // The component goes before this (its widget may live in the frame); the window may have
@@ -111,9 +110,26 @@ QWidget* DeferredPlugin::Frame() const {
     return frame_.data();
 }
 
+void DeferredPlugin::Ask() {
+    if (asked_) return;
+    asked_ = true;
+    if (exposed_) Load();
+}
+
+void DeferredPlugin::Exposed() {
+    starter_.release()->deleteLater();  // this runs inside its call
+    exposed_ = true;
+    if (!asked_) return;
+    if (turn_ == Turn::AtExposure) {
+        Load();
+    } else if (QWidget* const shown = frame_.data()) {
+        QTimer::singleShot(0, shown, [this] { Load(); });
+    }
+}
+
 void DeferredPlugin::Load() {
-    if (starter_) starter_.release()->deleteLater();  // this may run inside its call
-    if (frame_.isNull()) return;
+    if (begun_ || frame_.isNull()) return;
+    begun_ = true;
     if (steps_.beforeLoad) steps_.beforeLoad();
     LoadPluginInBackground(frame_.data(), programFolder_, library_.file, library_.entry,
                            [this](void* entry) { Loaded(entry); });

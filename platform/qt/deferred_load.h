@@ -55,7 +55,8 @@ bool PluginPresent(const std::filesystem::path& programFolder, const char* file)
 
 // What the media player and the web browser share while their library is not there yet: the
 // frame the window holds from the start, which the component's widget fills once it has come,
-// and the loading itself, begun after the first exposure of a window of the program.
+// and the loading itself, begun after the first exposure of a window of the program (and, for a
+// component needed only now and then, once it is first asked for).
 class DeferredPlugin {
   public:
     struct Library {
@@ -65,6 +66,8 @@ class DeferredPlugin {
     // The loading begins at the first exposure, or one turn of the event loop later, after
     // what begins at that moment.
     enum class Turn { AtExposure, AfterOthers };
+    // Whether the component is loaded in any case, or only once Ask() says it is needed.
+    enum class Need { Always, WhenAsked };
     struct Steps {
         // On the Qt thread, just before the library is opened; may be null.
         std::function<void()> beforeLoad;
@@ -80,7 +83,7 @@ class DeferredPlugin {
     // frame: the control's host widget, laid out here to hold the component's widget. The
     // window that hosts it may delete it; otherwise it goes with this object.
     DeferredPlugin(QWidget* frame, std::filesystem::path programFolder, Library library, Turn turn,
-                   Steps steps);
+                   Steps steps, Need need = Need::Always);
     ~DeferredPlugin();
     DeferredPlugin(const DeferredPlugin&) = delete;
     DeferredPlugin& operator=(const DeferredPlugin&) = delete;
@@ -88,14 +91,25 @@ class DeferredPlugin {
     // Null once the window deleted it.
     QWidget* Frame() const;
 
+    // The component is needed: it is loaded at the first exposure, in its turn, or at once when
+    // that has passed. Asking again, or while it loads, changes nothing.
+    void Ask();
+    // Whether the loading has begun.
+    bool Begun() const { return begun_; }
+
   private:
+    void Exposed();
     void Load();
     void Loaded(void* entry);
 
     QPointer<QWidget> frame_;
     std::filesystem::path programFolder_;
     Library library_;
+    Turn turn_;
     Steps steps_;
+    bool asked_;
+    bool exposed_ = false;
+    bool begun_ = false;
     std::unique_ptr<FirstExposure> starter_;
 };
 

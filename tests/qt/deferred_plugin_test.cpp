@@ -1,6 +1,7 @@
 // The loading both deferred controls share (the media player, the web browser): nothing before a
 // window shows, the component placed in the frame before it hears what was set meanwhile, a
-// library that does not load reported once, and the browser's library after the player's.
+// library that does not load reported once, the browser's library after the player's, and only
+// once a page needs it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,47 @@ TEST(DeferredPlugin, WhatLoadsAfterOthersWaitsForWhatLoadsAtExposure) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 6; }, kBoundMs));
     EXPECT_EQ(ran[0], "player before");
     EXPECT_EQ(ran[1], "web before");
+}
+
+// The web engine is loaded only for a page that needs it: not at the exposure, but when first asked
+// for once the window showed, and only once however often it is asked.
+TEST(DeferredPlugin, AComponentNeededNowAndThenLoadsWhenFirstAskedAfterTheWindowShows) {
+    ProgramFolder folder("lumora-deferred-asked", true);
+    QWidget window;
+    QWidget* frame = new QWidget(&window);
+    std::vector<std::string> ran;
+    DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
+                          DeferredPlugin::Turn::AfterOthers, Recording(ran, frame),
+                          DeferredPlugin::Need::WhenAsked);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);  // past the exposure and the turn after it
+    EXPECT_TRUE(ran.empty()) << "loaded before it was asked for";
+    EXPECT_FALSE(plugin.Begun());
+
+    plugin.Ask();
+    plugin.Ask();
+    EXPECT_TRUE(plugin.Begun());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 3; }, kBoundMs));
+    QTest::qWait(50);  // nothing more comes
+    EXPECT_EQ(ran, (std::vector<std::string>{"before", "create cos(0)=1.000000", "ready in frame"}));
+}
+
+// Asked for before any window showed (the first page needs it), it still waits for the window.
+TEST(DeferredPlugin, AComponentAskedForBeforeTheWindowShowsLoadsAfterIt) {
+    ProgramFolder folder("lumora-deferred-early", true);
+    QWidget window;
+    QWidget* frame = new QWidget(&window);
+    std::vector<std::string> ran;
+    DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
+                          DeferredPlugin::Turn::AfterOthers, Recording(ran, frame),
+                          DeferredPlugin::Need::WhenAsked);
+    plugin.Ask();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(ran.empty()) << "loaded before a window showed";
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() >= 3; }, kBoundMs));
+    EXPECT_EQ(ran, (std::vector<std::string>{"before", "create cos(0)=1.000000", "ready in frame"}));
 }
 
 // The window may delete the frame while the library loads (the program is ending): then nothing

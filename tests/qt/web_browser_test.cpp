@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/qt/web/native_page.h"
 #include "platform/qt/web/own_files.h"
 #include "platform/qt/web/web_engine.h"
 
@@ -150,6 +151,32 @@ TEST_F(SiteFolder, TheOwnSchemeServesRegularFilesOfTheSiteOnly) {
     EXPECT_EQ(OwnPageFile(QUrl("lumora://site/inform.htm"), {}), std::filesystem::path()) << "no site folder";
     // The program's address of an own page and the file the engine serves for it are the same file.
     EXPECT_EQ(OwnPageFile(BrowserAddress(FileAddress(site_ / "demo" / "snake.htm"), site_), site_), snake);
+}
+
+// The notice page, and no other, is drawn without the engine: named by the address the engine would
+// be given, however that address spells the file.
+TEST_F(SiteFolder, OnlyTheNoticePageItselfIsDrawnWithoutTheEngine) {
+    std::ofstream(site_ / "demo" / "inform.htm") << "another page of the same name";
+    std::ofstream(site_ / "inform.htm.bak") << "a copy";
+    struct Case {
+        const char* url;
+        bool native;
+    };
+    const Case cases[] = {
+        {"lumora://site/inform.htm", true},          {"lumora://site/inform.htm#list", true},
+        {"lumora://site/demo/../inform.htm", true},  {"lumora://site/%69nform.htm", true},
+        {"lumora://site/inform.htm?x=1", false},     {"lumora://site/demo/inform.htm", false},
+        {"lumora://site/inform.htm.bak", false},     {"lumora://site/INFORM.HTM", false},
+        {"lumora://site/demo/snake.htm", false},     {"lumora://other/inform.htm", false},
+        {"http://127.0.0.1:8765/inform.htm", false}, {"about:blank", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsNativePage(QUrl(c.url), site_), c.native) << c.url;
+    // The address the program navigates to at the start, as "@SITE@" makes it.
+    EXPECT_TRUE(IsNativePage(BrowserAddress(FileAddress(site_ / "inform.htm"), site_), site_));
+    // A notice page that is a link out of the site is no page of the program's own at all.
+    std::filesystem::remove(site_ / "inform.htm");
+    std::filesystem::create_symlink(root_ / "elsewhere" / "page.htm", site_ / "inform.htm");
+    EXPECT_FALSE(IsNativePage(QUrl("lumora://site/inform.htm"), site_));
 }
 
 }  // namespace
