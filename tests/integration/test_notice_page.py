@@ -14,7 +14,8 @@ from pathlib import Path
 
 import harness
 from harness import Program
-from test_playback import PlayerTrace, category_point, channel_point, click_channel_until_taken, page_processes
+from test_playback import (PlayerTrace, category_point, channel_point, click_channel_until_taken, engine_process_tree,
+                           page_processes)
 from test_web_browser import catalogue_bytes, trace_lines, wait_loaded
 from test_window import NAVY, TEAL, MainWindow, click
 
@@ -34,26 +35,7 @@ QUIET_SECONDS = 3
 
 def engine_processes(pid):
     """The web engine's processes anywhere below the program."""
-    parent, engine = {}, []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            parent[int(entry)] = int(Path(f"/proc/{entry}/stat").read_text().rsplit(")", 1)[1].split()[1])
-            argv0 = Path(f"/proc/{entry}/cmdline").read_bytes().split(b"\0")[0]
-        except (OSError, IndexError, ValueError):
-            continue
-        if argv0.endswith(b"QtWebEngineProcess"):
-            engine.append(int(entry))
-
-    def below(p):
-        while p > 1:
-            p = parent.get(p, 0)
-            if p == pid:
-                return True
-        return False
-
-    return [p for p in engine if below(p)]
+    return engine_process_tree(pid)[0]
 
 
 def mapped(pid, library):

@@ -152,9 +152,8 @@ def click_channel_until_taken(wid, trace, k, answer=r"load .*|error .*|stopped")
     return harness.wait_for(taken, 20, f"channel {k} to open")[0]
 
 
-def page_processes(pid):
-    """The web engine's page processes below the program: forked by its zygote, they are the
-    engine's processes whose parent is one of the engine's processes too."""
+def engine_process_tree(pid):
+    """The web engine's processes anywhere below the program, and every process's parent."""
     parent, engine = {}, set()
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -174,7 +173,14 @@ def page_processes(pid):
                 return True
         return False
 
-    return [p for p in engine if parent.get(p) in engine and below(p)]
+    return sorted(p for p in engine if below(p)), parent
+
+
+def page_processes(pid):
+    """The web engine's page processes below the program: forked by its zygote, they are the
+    engine's processes whose parent is one of the engine's processes too."""
+    engine, parent = engine_process_tree(pid)
+    return [p for p in engine if parent.get(p) in engine]
 
 
 class Session:
