@@ -96,6 +96,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     // mpv's events, as facts for the session.
     void DrainEvents();
     void HandleEvent(const mpv_event& event);
+    void TraceStep(mpv_event_id id);
     void OnFrameShown();
 
     // The session's requests.
@@ -135,6 +136,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     bool muted_ = false;
     bool rendererReported_ = false;
     bool firstFrameShown_ = false;
+    bool restartTraced_ = false;
     QElapsedTimer sinceLoad_;
     long framesShown_ = 0;
     QElapsedTimer sinceFrameTrace_;
@@ -261,6 +263,7 @@ void MpvPlayer::Command(std::initializer_list<const char*> args, std::uint64_t r
 void MpvPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) {
     if (!mpv_) return;
     firstFrameShown_ = false;
+    restartTraced_ = false;
     // Set on every load, so one channel's header fields never reach the next.
     const std::string& userAgent = stream.userAgent.empty() ? defaultUserAgent_ : stream.userAgent;
     mpv_set_property_string(mpv_.get(), "user-agent", userAgent.c_str());
@@ -304,10 +307,31 @@ void MpvPlayer::DrainEvents() {
 }
 
 void MpvPlayer::HandleEvent(const mpv_event& event) {
+    TraceStep(event.event_id);
     const bool hadVideo = session_.HasVideo();
     TellSession(session_, event);
     if (session_.HasVideo() != hadVideo) RaiseStateChanged();
     if (event.event_id == MPV_EVENT_END_FILE) trimTimer_->start();
+}
+
+// The steps of a load up to its first picture, for timing a zap against mpv's own: when mpv's events
+// were taken off its queue, in ms since the load was sent.
+void MpvPlayer::TraceStep(mpv_event_id id) {
+    if (!TraceEnabled() || restartTraced_ || !sinceLoad_.isValid()) return;
+    switch (id) {
+        case MPV_EVENT_START_FILE:
+        case MPV_EVENT_FILE_LOADED:
+        case MPV_EVENT_VIDEO_RECONFIG:
+        case MPV_EVENT_PLAYBACK_RESTART: {
+            restartTraced_ = id == MPV_EVENT_PLAYBACK_RESTART;
+            char ms[32];
+            std::snprintf(ms, sizeof ms, " %.1f ms", static_cast<double>(sinceLoad_.nsecsElapsed()) / 1e6);
+            TracePlayer(std::string("step ") + mpv_event_name(id) + ms);
+            break;
+        }
+        default:
+            break;
+    }
 }
 
 void MpvPlayer::OnFrameShown() {
