@@ -1,0 +1,29 @@
+// The player's commands, as the menus, the keys and the desktop's media controls ask for them.
+#pragma once
+
+#include "playback/playback.h"
+
+namespace lumora {
+
+struct FrmMain;
+
+void LblFullClick(FrmMain& main);
+void ToggleFullScreen(FrmMain& main);
+void StopCommand(FrmMain& main);  // mpPause
+void PlayCommand(FrmMain& main);  // mpPLAY
+// Space: stops the player, or plays it again when Space stopped it.
+void StopOrPlay(const Playback& playback);
+void ToggleMute(FrmMain& main);
+// Changes the volume by `delta`, kept within 0..100.
+void ChangeVolume(FrmMain& main, int delta);
+// The mouse wheel over the picture.
+void PlayerWheel(FrmMain& main, int notches);
+// The channel that plays moves to its next line (source), after the last to the first; nothing
+// for a channel with one line (mpLine, and the L key).
+void NextLineCommand(const Playback& playback);
+// The player is in front with a channel of more than one line.
+bool HasOtherLines(const FrmMain& main);
+// Ctrl+Up / Ctrl+Down: the previous or next titled channel of the last opened one's category.
+void Zap(const Playback& playback, int direction);
+
+}  // namespace lumora
