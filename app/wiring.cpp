@@ -70,7 +70,7 @@ void WireFeatureRequests(Program& p) {
     KeyRequests& keys = p.keyRequests;
     keys.StopOrPlay = [&p] { StopOrPlay(p.playbackParts()); };
     keys.Mute = [&p] { ToggleMute(p.main()); };
-    keys.ChangeVolume = [&p](int delta) { ChangeVolume(p.main(), delta); };
+    keys.StepVolume = [&p](int steps) { StepVolume(p.main(), steps); };
     keys.FullScreen = [&p] { ToggleFullScreen(p.main()); };
     keys.Zap = [&p](int direction) { Zap(p.playbackParts(), direction); };
     keys.NextLine = [&p] { NextLineCommand(p.playbackParts()); };

@@ -114,7 +114,7 @@ void WirePlayback(const Playback& pb) {
     m.lblFull->Click = [&m] { LblFullClick(m); };
     m.MediaPlayer->PlayerMouseDown = [pb](std::int16_t button, std::int16_t shift, std::int32_t x,
                                           std::int32_t y) { PlayerMouseEvent(pb, button, shift, x, y); };
-    m.MediaPlayer->PlayerWheel = [&m](int notches) { PlayerWheel(m, notches); };
+    m.MediaPlayer->PlayerWheel = [&m](int notches) { StepVolume(m, notches); };
 }
 
 }  // namespace lumora

@@ -44,14 +44,10 @@ void ToggleMute(FrmMain& m) {
     player.SetMuted(!player.Muted());
 }
 
-void ChangeVolume(FrmMain& m, int delta) {
-    platform::MediaPlayer& player = *m.MediaPlayer;
-    player.SetVolume(std::clamp(player.Volume() + delta, 0, 100));
-}
-
-void PlayerWheel(FrmMain& m, int notches) {
+void StepVolume(FrmMain& m, int steps) {
     constexpr int kVolumeStep = 5;
-    ChangeVolume(m, kVolumeStep * notches);
+    platform::MediaPlayer& player = *m.MediaPlayer;
+    player.SetVolume(std::clamp(player.Volume() + kVolumeStep * steps, 0, 100));
 }
 
 void NextLineCommand(const Playback& pb) {

@@ -14,10 +14,9 @@ void PlayCommand(FrmMain& main);  // mpPLAY
 // Space: stops the player, or plays it again when Space stopped it.
 void StopOrPlay(const Playback& playback);
 void ToggleMute(FrmMain& main);
-// Changes the volume by `delta`, kept within 0..100.
-void ChangeVolume(FrmMain& main, int delta);
-// The mouse wheel over the picture.
-void PlayerWheel(FrmMain& main, int notches);
+// The volume `steps` steps of 5 up (or down, when negative), kept within 0..100: the + and - keys
+// and the mouse wheel over the picture, a step a notch.
+void StepVolume(FrmMain& main, int steps);
 // The channel that plays moves to its next line (source), after the last to the first; nothing
 // for a channel with one line (mpLine, and the L key).
 void NextLineCommand(const Playback& playback);

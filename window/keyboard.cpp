@@ -13,8 +13,6 @@ namespace {
 
 using namespace platform;
 
-constexpr int kVolumeStep = 5;
-
 bool FullMode(const Keyboard& k) {
     return k.mode.CompactFlag == 0 && k.mode.MiniFlag == 0;
 }
@@ -92,10 +90,10 @@ bool HandleKey(const Keyboard& k, KeyPlace place, std::int16_t key, std::int16_t
             k.requests.Mute();
             return true;
         case KeyCommand::VolumeUp:
-            k.requests.ChangeVolume(kVolumeStep);
+            k.requests.StepVolume(1);
             return true;
         case KeyCommand::VolumeDown:
-            k.requests.ChangeVolume(-kVolumeStep);
+            k.requests.StepVolume(-1);
             return true;
         case KeyCommand::FullScreen:
             if (PlayerInFront(k)) k.requests.FullScreen();

@@ -18,7 +18,7 @@ struct DisplayModeState;
 struct KeyRequests {
     std::function<void()> StopOrPlay;
     std::function<void()> Mute;
-    std::function<void(int delta)> ChangeVolume;
+    std::function<void(int steps)> StepVolume;  // +1 a step louder, -1 softer
     std::function<void()> FullScreen;
     std::function<void(int direction)> Zap;  // -1 the previous channel, +1 the next
     std::function<void()> NextLine;
