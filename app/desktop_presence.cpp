@@ -4,7 +4,7 @@
 
 #include "app/program.h"
 #include "platform/keys.h"
-#include "playback/playback.h"
+#include "playback/player_commands.h"
 #include "window/keyboard.h"
 
 namespace lumora {
@@ -17,7 +17,7 @@ platform::MediaPlayer& Player(Program& p) {
 
 // Space: the player's own stop and play, as the key does it.
 void PressStopOrPlay(Program& p) {
-    (void)HandleKey(p, KeyPlace::Window, platform::VK_SPACE, 0);
+    (void)HandleKey(p.keyboardParts(), KeyPlace::Window, platform::VK_SPACE, 0);
 }
 
 }  // namespace
@@ -47,18 +47,18 @@ void InstallDesktopPresence(Program& p) {
     Player(p).StateChanged = [&p] { UpdateDesktopPresence(p); };
     p.bossKey.shownOrHidden = [&p] { UpdateDesktopPresence(p); };
     platform::DesktopRequests requests;
-    requests.next = [&p] { Zap(p, 1); };
-    requests.previous = [&p] { Zap(p, -1); };
+    requests.next = [&p] { Zap(p.playbackParts(), 1); };
+    requests.previous = [&p] { Zap(p.playbackParts(), -1); };
     requests.playPause = [&p] { PressStopOrPlay(p); };
     requests.play = [&p] {
-        if (p.keys.playerStopped) {
+        if (p.playerKeys.playerStopped) {
             PressStopOrPlay(p);
         } else if (Player(p).Activity() == platform::PlayerActivity::Stopped && Player(p).Visible()) {
-            PlayCommand(p);  // after a failure or an end: the channel again from its start
+            PlayCommand(p.main());  // after a failure or an end: the channel again from its start
         }
     };
     requests.stop = [&p] {
-        if (!p.keys.playerStopped && Player(p).Activity() != platform::PlayerActivity::Stopped)
+        if (!p.playerKeys.playerStopped && Player(p).Activity() != platform::PlayerActivity::Stopped)
             PressStopOrPlay(p);
     };
     requests.setVolume = [&p](int volume) { Player(p).SetVolume(std::clamp(volume, 0, 100)); };

@@ -10,6 +10,7 @@
 #include "catalogue/search.h"
 #include "menus/menus.h"
 #include "platform/backend.h"
+#include "playback/playback.h"
 #include "ticker/ticker.h"
 #include "window/boss_key.h"
 #include "window/channel_grid.h"
@@ -57,14 +58,22 @@ struct Program {
     TickerState ticker;
     BossKey bossKey;
     MenuOwner menus;
-    KeyboardState keys;
+    PlayerKeysState playerKeys;
     CatalogueSearch search;
     SearchFieldState searchField;
     ProductLinks links;
+    // What the grid, playback and the keys ask of the others, filled in by WireFeatureRequests.
+    GridRequests gridRequests;
+    PlaybackRequests playbackRequests;
+    KeyRequests keyRequests;
     bool unloaded = false;
 
     FrmMain& main() { return *frmMain; }
+    // Each feature's parts; the grid's, playback's and the keys' only once the form exists.
     SearchField searchFieldParts() { return {frmMain.get(), browse, catalogue, search, searchField}; }
+    ChannelGrid gridParts() { return {*frmMain, backend, catalogue, browse, gridRequests}; }
+    Playback playbackParts() { return {gridParts(), links.siteBase, playerKeys, playbackRequests}; }
+    Keyboard keyboardParts() { return {gridParts(), searchFieldParts(), mode, keyRequests}; }
 };
 
 }  // namespace lumora

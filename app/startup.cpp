@@ -30,15 +30,15 @@ void ResolveProductLinks(Program& p) {
 }
 
 void WireMainWindow(Program& p) {
-    p.searchField.ShowPageAt = [&p](std::int16_t page) { ShowPageAt(p, page); };
+    WireFeatureRequests(p);
     WireLayout(p.main(), p.mode);
     WireChrome(p.backend, p.main(), ChromeRequestsFor(p));
     WireDisplayModeRequests(p);
     WireDisplayMode(p.main(), p.mode);
-    WireNavigation(p);
-    WirePlayback(p);
+    WireNavigation(p.gridParts());
+    WirePlayback(p.playbackParts());
     WireTicker(p.main(), p.ticker);
-    WireKeyboard(p);
+    WireKeyboard(p.keyboardParts());
     p.main().form.Unload = [&p] { UnloadFrmMain(p); };
 }
 
@@ -73,7 +73,7 @@ void RunLoadSteps(Program& p) {
     p.mode.FloatingRect.Width = 420;
     p.mode.FloatingRect.Height = 320;
     InitialLayout(m);
-    TakeLabelRects(p);
+    TakeLabelRects(p.gridParts());
     LoadCatalogue(p);
     PlaceInPlayerFrame(m, *m.MediaPlayer);
     PlaceInPlayerFrame(m, *m.IE);

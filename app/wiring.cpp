@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "playback/playback.h"
+#include "playback/player_commands.h"
 #include "window/chrome.h"
 #include "window/display_mode.h"
 #include "window/search_field.h"
@@ -10,10 +11,10 @@ namespace lumora {
 
 void WireMenus(Program& p) {
     MenuCommands& c = p.menus.commands;
-    c.Stop = [&p] { StopCommand(p); };
-    c.Play = [&p] { PlayCommand(p); };
-    c.ToggleFullScreen = [&p] { ToggleFullScreen(p); };
-    c.NextLine = [&p] { NextLineCommand(p); };
+    c.Stop = [&p] { StopCommand(p.main()); };
+    c.Play = [&p] { PlayCommand(p.main()); };
+    c.ToggleFullScreen = [&p] { ToggleFullScreen(p.main()); };
+    c.NextLine = [&p] { NextLineCommand(p.playbackParts()); };
     c.SwitchDisplayMode = [&p] { MpSwitchClick(p.main(), p.mode); };
     c.MiniFromPlayerMenu = [&p] { EnterMiniMode(p.main(), p.mode, MiniVariant::PlayerMenu); };
     c.MiniFromIconMenu = [&p] { EnterMiniMode(p.main(), p.mode, MiniVariant::IconMenu); };
@@ -35,20 +36,44 @@ void WireMenus(Program& p) {
 }
 
 ChromeRequests ChromeRequestsFor(Program& p) {
-    return {.Close = [&p] { UnloadFrmMain(p); }, .IconMenu = [&p] { PopupMenu(p.menus, "iconMenu"); }};
+    return {.Close = [&p] { UnloadFrmMain(p); }, .IconMenu = [&p] { PopupMenu(p.menus, MenuId::iconMenu); }};
 }
 
 void WireDisplayModeRequests(Program& p) {
     DisplayModeRequests& r = p.mode.requests;
     r.EndSearch = [&p] { CloseSearch(p.searchFieldParts()); };
     r.ShowMiniItems = [&p](bool visible) {
-        MenuItemNamed(p.menus, "iconMini").SetVisible(visible);
-        MenuItemNamed(p.menus, "mpMini").SetVisible(visible);
+        MenuItemOf(p.menus, MenuItemId::iconMini).SetVisible(visible);
+        MenuItemOf(p.menus, MenuItemId::mpMini).SetVisible(visible);
     };
     r.CaptionSwitchItem = [&p](const std::string& text) {
-        MenuItemNamed(p.menus, "mpSwitch").SetCaption(text);
+        MenuItemOf(p.menus, MenuItemId::mpSwitch).SetCaption(text);
     };
     r.WorkAreaTwips = [&p] { return p.backend.WorkAreaTwips(p.main().form); };
+}
+
+void WireFeatureRequests(Program& p) {
+    p.searchField.ShowPageAt = [&p](std::int16_t page) { ShowPageAt(p.gridParts(), page); };
+
+    GridRequests& grid = p.gridRequests;
+    grid.EndSearch = [&p] { EndSearch(p.searchFieldParts()); };
+    grid.ToolsMenu = [&p] { PopupMenu(p.menus, MenuId::tools); };
+    grid.HelpMenu = [&p] { PopupMenu(p.menus, MenuId::Help); };
+
+    PlaybackRequests& playback = p.playbackRequests;
+    playback.ChannelOpened = [&p] { SearchChannelOpened(p.searchFieldParts()); };
+    playback.PlayerMenu = [&p](bool otherLines) {
+        MenuItemOf(p.menus, MenuItemId::mpLine).SetVisible(otherLines);
+        PopupMenu(p.menus, MenuId::mpMedia);
+    };
+
+    KeyRequests& keys = p.keyRequests;
+    keys.StopOrPlay = [&p] { StopOrPlay(p.playbackParts()); };
+    keys.Mute = [&p] { ToggleMute(p.main()); };
+    keys.StepVolume = [&p](int steps) { StepVolume(p.main(), steps); };
+    keys.FullScreen = [&p] { ToggleFullScreen(p.main()); };
+    keys.Zap = [&p](int direction) { Zap(p.playbackParts(), direction); };
+    keys.NextLine = [&p] { NextLineCommand(p.playbackParts()); };
 }
 
 }  // namespace lumora

@@ -12,5 +12,8 @@ void WireMenus(Program& program);
 ChromeRequests ChromeRequestsFor(Program& program);
 // Hands the display modes what they ask of the search, the menus and the screen.
 void WireDisplayModeRequests(Program& program);
+// Hands the grid, the search field, playback and the keys what they ask of one another and of
+// the menus.
+void WireFeatureRequests(Program& program);
 
 }  // namespace lumora

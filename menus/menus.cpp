@@ -19,16 +19,22 @@ constexpr const char* kServiceItems[] = {"TVsszn",    "AllYear",   "Post", "Weat
 // Leaf items whose address goes to the desktop's own handler.
 constexpr const char* kShellItems[] = {"RUL", "userhelp", "mess"};
 
-std::unique_ptr<MenuItem> BuildMediaMenu() {
+void Share(MenuOwner& owner, MenuItemId id, MenuItem& item) {
+    owner.shared[static_cast<std::size_t>(id)] = &item;
+}
+
+std::unique_ptr<MenuItem> BuildMediaMenu(MenuOwner& owner) {
     auto menu = std::make_unique<MenuItem>("mpMedia", "视频(MediaPlayer)");
     menu->Add("mpPause", "暂停");
     menu->Add("mpPLAY", "播放");
     menu->Add(MenuItem::Separator());
     menu->Add("mpFullSize", "全屏/恢复视窗");
-    menu->Add("mpSwitch", "切换到悬浮窗口");
-    menu->Add("mpMini", "切换到迷你摸式");
+    Share(owner, MenuItemId::mpSwitch, menu->Add("mpSwitch", "切换到悬浮窗口"));
+    Share(owner, MenuItemId::mpMini, menu->Add("mpMini", "切换到迷你摸式"));
     // Shown only for a channel with more than one line.
-    menu->Add("mpLine", "切换线路").SetVisible(false);
+    MenuItem& line = menu->Add("mpLine", "切换线路");
+    line.SetVisible(false);
+    Share(owner, MenuItemId::mpLine, line);
     return menu;
 }
 
@@ -67,9 +73,9 @@ std::unique_ptr<MenuItem> BuildToolsMenu() {
     return menu;
 }
 
-std::unique_ptr<MenuItem> BuildIconMenu() {
+std::unique_ptr<MenuItem> BuildIconMenu(MenuOwner& owner) {
     auto menu = std::make_unique<MenuItem>("iconMenu", "Icon");
-    menu->Add("iconMini", "切换到迷你摸式");
+    Share(owner, MenuItemId::iconMini, menu->Add("iconMini", "切换到迷你摸式"));
     menu->Add("iconFullScreen", "全屏播放");
     menu->Add("iconMin", "最小化");
     menu->Add(MenuItem::Separator());
@@ -113,24 +119,36 @@ void WireCommands(MenuOwner& owner) {
 
 MenuOwner& frmMenu(MenuOwner& owner) {
     if (!owner.created) {
-        owner.mpMedia = BuildMediaMenu();
+        owner.mpMedia = BuildMediaMenu(owner);
         owner.Help = BuildHelpMenu();
         owner.tools = BuildToolsMenu();
-        owner.iconMenu = BuildIconMenu();
+        owner.iconMenu = BuildIconMenu(owner);
         WireCommands(owner);
         owner.created = true;
     }
     return owner;
 }
 
-void PopupMenu(MenuOwner& owner, const std::string& menuName) {
+void PopupMenu(MenuOwner& owner, MenuId menu) {
     frmMenu(owner);
-    for (MenuItem* root : {owner.mpMedia.get(), owner.Help.get(), owner.tools.get(), owner.iconMenu.get()}) {
-        if (root->name() == menuName) {
-            owner.commands.PopUp(*root);
-            return;
-        }
+    switch (menu) {
+        case MenuId::mpMedia:
+            owner.commands.PopUp(*owner.mpMedia);
+            break;
+        case MenuId::Help:
+            owner.commands.PopUp(*owner.Help);
+            break;
+        case MenuId::tools:
+            owner.commands.PopUp(*owner.tools);
+            break;
+        case MenuId::iconMenu:
+            owner.commands.PopUp(*owner.iconMenu);
+            break;
     }
+}
+
+platform::MenuItem& MenuItemOf(MenuOwner& owner, MenuItemId item) {
+    return *frmMenu(owner).shared[static_cast<std::size_t>(item)];
 }
 
 platform::MenuItem& MenuItemNamed(MenuOwner& owner, const std::string& itemName) {

@@ -4,6 +4,8 @@
 // wires the program, so this folder knows no other feature.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +43,14 @@ struct MenuLinks {
     std::vector<std::pair<std::string, std::string>> services;  // item name, address
 };
 
+// The four popup menus, by type: the rest of the program names a menu it pops up with one of
+// these, so a misspelt one does not compile. The enumerators are the menus' form-model names.
+enum class MenuId : std::uint8_t { mpMedia, Help, tools, iconMenu };
+// The items whose look the rest of the program changes: the display modes caption the switch and
+// hide the two mini items, and playback shows the line item for a channel of several lines.
+enum class MenuItemId : std::uint8_t { mpLine, mpSwitch, mpMini, iconMini };
+inline constexpr std::size_t kSharedMenuItems = 4;
+
 // frmMenu: created on first use, never shown; owns the four menus.
 struct MenuOwner {
     MenuCommands commands;
@@ -50,13 +60,17 @@ struct MenuOwner {
     std::unique_ptr<platform::MenuItem> Help;
     std::unique_ptr<platform::MenuItem> tools;
     std::unique_ptr<platform::MenuItem> iconMenu;
+    // The items of MenuItemId, taken as the menus are built (the tree owns them).
+    std::array<platform::MenuItem*, kSharedMenuItems> shared{};
 };
 
 // Creates the menus on first use and returns their owner.
 MenuOwner& frmMenu(MenuOwner& owner);
-// Pops up "mpMedia", "Help", "tools" or "iconMenu" at the mouse pointer.
-void PopupMenu(MenuOwner& owner, const std::string& menuName);
-// A menu item by name, creating the menus if needed.
+// Pops up one of the four menus at the mouse pointer, creating the menus if needed.
+void PopupMenu(MenuOwner& owner, MenuId menu);
+// One of the items others change, creating the menus if needed.
+platform::MenuItem& MenuItemOf(MenuOwner& owner, MenuItemId item);
+// Any item by its form-model name, as a user finds it by its place; creates the menus if needed.
 platform::MenuItem& MenuItemNamed(MenuOwner& owner, const std::string& itemName);
 
 // The address of a web-service link item ("TVsszn", "user", "RUL", "mess", ...).

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "window/channel_grid.h"
 
 namespace lumora {
 
-struct Program;
 struct FrmMain;
 
 // The player and the browser share the player frame. This puts one of them in front, the other
@@ -17,24 +19,40 @@ void PutInFront(FrmMain& main, InFront which);
 // A page of a web service in the browser: the stream ends, and the blank page comes first.
 void ShowServicePage(FrmMain& main, const std::string& address);
 
-void OpenChannel(Program& program, int labelIndex);  // lblUrl(i) Click
+// State of the player's stop and play: whether Space (or the desktop's stop) stopped it.
+struct PlayerKeysState {
+    bool playerStopped = false;
+};
+
+// What playback asks of the rest of the program.
+struct PlaybackRequests {
+    // A channel, or another line of it, opened: the search field keeps the new title.
+    std::function<void()> ChannelOpened;
+    // The player's menu at the mouse pointer, its line item shown when the channel has other lines.
+    std::function<void(bool otherLines)> PlayerMenu;
+};
+
+// What playback works on: the grid's parts (the form, the backend, the catalogue and the browse
+// state, and the grid itself, which follows a zap), what "@SITE@" stands for, the player's stop
+// state and its requests.
+struct Playback {
+    ChannelGrid grid;
+    const std::string& siteBase;
+    PlayerKeysState& keys;
+    const PlaybackRequests& requests;
+};
+
+void OpenChannel(const Playback& playback, int labelIndex);  // lblUrl(i) Click
 // Opens catalogue row `row` as a click on its label does, remembering it and its category for zapping.
-void OpenRow(Program& program, int row, int category);
-void PlayStream(Program& program, const std::string& address);
-void ShowWebPage(Program& program, const std::string& address);
-void LblFullClick(Program& program);
-void ToggleFullScreen(Program& program);
-void StopCommand(Program& program);  // mpPause
-void PlayCommand(Program& program);  // mpPLAY
-// The channel that plays moves to its next line (source), after the last to the first; nothing
-// for a channel with one line (mpLine, and the L key).
-void NextLineCommand(Program& program);
-// The player is in front with a channel of more than one line.
-bool HasOtherLines(Program& program);
-void PlayerMouseEvent(Program& program, std::int16_t button, std::int16_t shift, std::int32_t x,
+void OpenRow(const Playback& playback, int row, int category);
+void PlayStream(const Playback& playback, const std::string& address);
+void ShowWebPage(const Playback& playback, const std::string& address);
+// A channel or another line of it just opened: the player plays again.
+void ChannelOpened(const Playback& playback);
+void PlayerMouseEvent(const Playback& playback, std::int16_t button, std::int16_t shift, std::int32_t x,
                       std::int32_t y);
 
-// Connects the channel labels' clicks, lblFull and the player's mouse event.
-void WirePlayback(Program& program);
+// Connects the channel labels' clicks, lblFull and the player's mouse event and wheel.
+void WirePlayback(const Playback& playback);
 
 }  // namespace lumora

@@ -8,9 +8,8 @@
 
 #include <cstdint>
 
-#include "app/program.h"
+#include "catalogue/catalogue.h"
 #include "window/frm_main.h"
-#include "window/search_field.h"
 
 namespace lumora {
 
@@ -26,50 +25,50 @@ std::int16_t Wrap16(std::int32_t value) {
 
 // Rows between firstRow and the start of the next category: what is left to show from this page on.
 // Over search results: the results from this page on.
-std::int16_t RowsLeft(const Program& p) {
-    if (p.browse.searching) {
-        return Wrap16(static_cast<std::int32_t>(p.browse.searchRows.size()) -
-                      kChannelLabels * p.browse.currentPage);
+std::int16_t RowsLeft(const ChannelGrid& g) {
+    if (g.browse.searching) {
+        return Wrap16(static_cast<std::int32_t>(g.browse.searchRows.size()) -
+                      kChannelLabels * g.browse.currentPage);
     }
-    const auto& starts = p.catalogue.CategoryStart;
-    return Wrap16(starts[p.browse.currentCategory + 1] - p.browse.firstRow);
+    const auto& starts = g.catalogue.CategoryStart;
+    return Wrap16(starts[g.browse.currentCategory + 1] - g.browse.firstRow);
 }
 
-const CatalogueRow* RowAt(const Program& p, std::int32_t row) {
+const CatalogueRow* RowAt(const ChannelGrid& g, std::int32_t row) {
     if (row < 0 || row >= kCatalogueRows) return nullptr;
-    return &p.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)];
+    return &g.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)];
 }
 
 // The normal text colour of channel and category labels follows the title label.
-platform::Rgb TitleColour(Program& p) {
-    return p.main().lblMove->ForeColor();
+platform::Rgb TitleColour(const ChannelGrid& g) {
+    return g.m.lblMove->ForeColor();
 }
 
 }  // namespace
 
-void TakeLabelRects(Program& p) {
-    FrmMain& m = p.main();
+void TakeLabelRects(const ChannelGrid& g) {
+    FrmMain& m = g.m;
     for (int i = 0; i < kChannelLabels; ++i) {
         const platform::Label& label = *m.lblUrl[i];
-        p.browse.LabelRect[i] = {label.Left(), label.Top(), label.Left() + label.Width(),
+        g.browse.LabelRect[i] = {label.Left(), label.Top(), label.Left() + label.Width(),
                                  label.Top() + label.Height()};
     }
 }
 
-void ShowPage(Program& p) {
-    FrmMain& m = p.main();
-    BrowseState& b = p.browse;
+void ShowPage(const ChannelGrid& g) {
+    FrmMain& m = g.m;
+    BrowseState& b = g.browse;
 
     // A sweep already under way goes on from where it is.
     m.timerHK->SetEnabled(true);
 
-    b.firstRow = Wrap16(p.catalogue.CategoryStart[b.currentCategory] + kChannelLabels * b.currentPage);
+    b.firstRow = Wrap16(g.catalogue.CategoryStart[b.currentCategory] + kChannelLabels * b.currentPage);
     for (platform::Label* label : m.lblUrl) label->SetCaption("");
 
-    const std::int16_t count = RowsLeft(p);
+    const std::int16_t count = RowsLeft(g);
     const int filled = count > kChannelLabels ? kChannelLabels : count;
     for (int i = 0; i < filled; ++i) {
-        if (const CatalogueRow* row = RowAt(p, RowOfLabel(p, i))) m.lblUrl[i]->SetCaption(row->title);
+        if (const CatalogueRow* row = RowAt(g, RowOfLabel(g, i))) m.lblUrl[i]->SetCaption(row->title);
     }
 
     // An untitled row keeps its slot: the grid shows a gap there.
@@ -85,16 +84,16 @@ void ShowPage(Program& p) {
     }
 }
 
-void ShowPageAt(Program& p, std::int16_t page) {
-    FrmMain& m = p.main();
-    p.browse.currentPage = page;
-    ShowPage(p);
+void ShowPageAt(const ChannelGrid& g, std::int16_t page) {
+    FrmMain& m = g.m;
+    g.browse.currentPage = page;
+    ShowPage(g);
     m.cmdUp->SetEnabled(page > 0);
-    m.cmdNext->SetEnabled(RowsLeft(p) > kChannelLabels);
+    m.cmdNext->SetEnabled(RowsLeft(g) > kChannelLabels);
 }
 
-int RowOfLabel(const Program& p, int index) {
-    const BrowseState& b = p.browse;
+int RowOfLabel(const ChannelGrid& g, int index) {
+    const BrowseState& b = g.browse;
     if (b.searching) {
         const std::int32_t at = kChannelLabels * b.currentPage + index;
         if (at < 0 || at >= static_cast<std::int32_t>(b.searchRows.size())) return -1;
@@ -102,12 +101,12 @@ int RowOfLabel(const Program& p, int index) {
     }
     // Formed modulo 2^16 like the rest of the browsing arithmetic.
     const std::int16_t row =
-        Wrap16(p.catalogue.CategoryStart[b.currentCategory] + index + kChannelLabels * b.currentPage);
+        Wrap16(g.catalogue.CategoryStart[b.currentCategory] + index + kChannelLabels * b.currentPage);
     return row < 0 || row >= kCatalogueRows ? -1 : row;
 }
 
-int CategoryOfRow(const Program& p, int row) {
-    const auto& starts = p.catalogue.CategoryStart;
+int CategoryOfRow(const Catalogue& catalogue, int row) {
+    const auto& starts = catalogue.CategoryStart;
     for (int c = 0; c <= kLastCategory; ++c) {
         if (c > 0 && starts[c] == 0) continue;  // not in the catalogue
         if (starts[c] <= row && row < starts[c + 1]) return c;
@@ -115,50 +114,50 @@ int CategoryOfRow(const Program& p, int row) {
     return -1;
 }
 
-void CategoryClick(Program& p, int index) {
+void CategoryClick(const ChannelGrid& g, int index) {
     if (index >= 0 && index <= kLastCategory) {
-        FrmMain& m = p.main();
-        EndSearch(p.searchFieldParts());
-        p.browse.currentPage = 0;
-        p.browse.currentCategory = static_cast<std::int16_t>(index);
-        ShowPage(p);
-        m.cmdNext->SetEnabled(RowsLeft(p) > kChannelLabels);
+        FrmMain& m = g.m;
+        g.requests.EndSearch();
+        g.browse.currentPage = 0;
+        g.browse.currentCategory = static_cast<std::int16_t>(index);
+        ShowPage(g);
+        m.cmdNext->SetEnabled(RowsLeft(g) > kChannelLabels);
         m.cmdUp->SetEnabled(false);
     } else if (index == kToolsSlot) {
-        PopupMenu(p.menus, "tools");
+        g.requests.ToolsMenu();
     } else if (index == kHelpSlot) {
-        PopupMenu(p.menus, "Help");
+        g.requests.HelpMenu();
     }
 }
 
-void CategoryMouseDown(Program& p, int index) {
+void CategoryMouseDown(const ChannelGrid& g, int index) {
     if (index < 0 || index > kLastCategory) return;
-    FrmMain& m = p.main();
-    const platform::Rgb normal = TitleColour(p);
+    FrmMain& m = g.m;
+    const platform::Rgb normal = TitleColour(g);
     for (platform::Label* label : m.lblCaption) label->SetForeColor(normal);
     m.lblCaption[index]->SetForeColor(colours::Yellow);
-    p.browse.categoryPressed = true;
+    g.browse.categoryPressed = true;
 }
 
-void CmdNextClick(Program& p) {
-    FrmMain& m = p.main();
-    p.browse.currentPage = Wrap16(p.browse.currentPage + 1);
-    ShowPage(p);
+void CmdNextClick(const ChannelGrid& g) {
+    FrmMain& m = g.m;
+    g.browse.currentPage = Wrap16(g.browse.currentPage + 1);
+    ShowPage(g);
     m.cmdUp->SetEnabled(true);
-    if (RowsLeft(p) <= kChannelLabels) m.cmdNext->SetEnabled(false);
+    if (RowsLeft(g) <= kChannelLabels) m.cmdNext->SetEnabled(false);
 }
 
-void CmdUpClick(Program& p) {
-    FrmMain& m = p.main();
-    p.browse.currentPage = Wrap16(p.browse.currentPage - 1);
-    ShowPage(p);
+void CmdUpClick(const ChannelGrid& g) {
+    FrmMain& m = g.m;
+    g.browse.currentPage = Wrap16(g.browse.currentPage - 1);
+    ShowPage(g);
     m.cmdNext->SetEnabled(true);
-    if (p.browse.currentPage == 0) m.cmdUp->SetEnabled(false);
+    if (g.browse.currentPage == 0) m.cmdUp->SetEnabled(false);
 }
 
-void RevealSweepTick(Program& p) {
-    FrmMain& m = p.main();
-    BrowseState& b = p.browse;
+void RevealSweepTick(const ChannelGrid& g) {
+    FrmMain& m = g.m;
+    BrowseState& b = g.browse;
     if (b.revealStep > kLastSweepStep) {
         m.timerHK->SetEnabled(false);
         b.revealStep = -1;
@@ -175,14 +174,14 @@ void RevealSweepTick(Program& p) {
     }
 }
 
-void HoverTick(Program& p) {
-    FrmMain& m = p.main();
-    const platform::Rgb normal = TitleColour(p);
+void HoverTick(const ChannelGrid& g) {
+    FrmMain& m = g.m;
+    const platform::Rgb normal = TitleColour(g);
     for (int i = 0; i < kChannelLabels; ++i) {
-        const platform::Point mouse = p.backend.ScreenToClient(m.form, p.backend.CursorPos());
+        const platform::Point mouse = g.backend.ScreenToClient(m.form, g.backend.CursorPos());
         // The keyboard cursor takes the hover colour too.
-        const bool underCursor = p.browse.cursorShown && p.browse.cursor == i;
-        m.lblUrl[i]->SetForeColor(PointInRect(mouse, p.browse.LabelRect[i]) || underCursor ? colours::Black
+        const bool underCursor = g.browse.cursorShown && g.browse.cursor == i;
+        m.lblUrl[i]->SetForeColor(PointInRect(mouse, g.browse.LabelRect[i]) || underCursor ? colours::Black
                                                                                            : normal);
     }
 }
@@ -193,42 +192,42 @@ bool PointInRect(platform::Point clientPixels, const LabelRectEntry& rect) {
     return rect.left < x && x < rect.right && rect.top < y && y < rect.bottom;
 }
 
-void ChannelMouseDown(Program& p, int index, std::int16_t button) {
+void ChannelMouseDown(const ChannelGrid& g, int index, std::int16_t button) {
     if (button != platform::kLeftButton) return;
-    platform::Label& label = *p.main().lblUrl[index];
-    p.browse.pressedLeft = Wrap16(label.Left());
-    p.browse.pressedTop = Wrap16(label.Top());
+    platform::Label& label = *g.m.lblUrl[index];
+    g.browse.pressedLeft = Wrap16(label.Left());
+    g.browse.pressedTop = Wrap16(label.Top());
     label.SetLeft(label.Left() + kPressShift);
     label.SetTop(label.Top() + kPressShift);
 }
 
-void ChannelMouseUp(Program& p, int index, std::int16_t button) {
+void ChannelMouseUp(const ChannelGrid& g, int index, std::int16_t button) {
     if (button != platform::kLeftButton) return;
-    platform::Label& label = *p.main().lblUrl[index];
-    label.SetLeft(p.browse.pressedLeft);
-    label.SetTop(p.browse.pressedTop);
+    platform::Label& label = *g.m.lblUrl[index];
+    label.SetLeft(g.browse.pressedLeft);
+    label.SetTop(g.browse.pressedTop);
 }
 
-void WireNavigation(Program& p) {
-    FrmMain& m = p.main();
+void WireNavigation(const ChannelGrid& g) {
+    FrmMain& m = g.m;
     for (int k = 0; k < kCategorySlots; ++k) {
-        m.lblCaption[k]->Click = [&p, k] { CategoryClick(p, k); };
-        m.lblCaption[k]->MouseDown = [&p, k](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
-            CategoryMouseDown(p, k);
+        m.lblCaption[k]->Click = [g, k] { CategoryClick(g, k); };
+        m.lblCaption[k]->MouseDown = [g, k](std::int16_t, std::int16_t, std::int32_t, std::int32_t) {
+            CategoryMouseDown(g, k);
         };
     }
-    m.cmdUp->Click = [&p] { CmdUpClick(p); };
-    m.cmdNext->Click = [&p] { CmdNextClick(p); };
+    m.cmdUp->Click = [g] { CmdUpClick(g); };
+    m.cmdNext->Click = [g] { CmdNextClick(g); };
     for (int i = 0; i < kChannelLabels; ++i) {
-        m.lblUrl[i]->MouseDown = [&p, i](std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
-            ChannelMouseDown(p, i, button);
+        m.lblUrl[i]->MouseDown = [g, i](std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
+            ChannelMouseDown(g, i, button);
         };
-        m.lblUrl[i]->MouseUp = [&p, i](std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
-            ChannelMouseUp(p, i, button);
+        m.lblUrl[i]->MouseUp = [g, i](std::int16_t button, std::int16_t, std::int32_t, std::int32_t) {
+            ChannelMouseUp(g, i, button);
         };
     }
-    m.timerHK->Tick = [&p] { RevealSweepTick(p); };
-    m.timerUrl->Tick = [&p] { HoverTick(p); };
+    m.timerHK->Tick = [g] { RevealSweepTick(g); };
+    m.timerUrl->Tick = [g] { HoverTick(g); };
 }
 
 }  // namespace lumora

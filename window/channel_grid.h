@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "catalogue/grid_shape.h"
@@ -10,7 +11,8 @@
 
 namespace lumora {
 
-struct Program;
+struct Catalogue;
+struct FrmMain;
 
 struct LabelRectEntry {
     std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // twips, client area of frmMain
@@ -38,28 +40,45 @@ struct BrowseState {
     std::int16_t lastCategory = -1;
 };
 
-// Load step: the hover rectangles from the channel labels' places.
-void TakeLabelRects(Program& program);
+// What the grid asks of the rest of the program.
+struct GridRequests {
+    std::function<void()> EndSearch;  // a category was clicked while the search field is open
+    std::function<void()> ToolsMenu;  // the strip's tools slot was clicked
+    std::function<void()> HelpMenu;   // the strip's help slot was clicked
+};
 
-void ShowPage(Program& program);
+// What the grid works on: the form, the backend (for the mouse pointer), the catalogue, the browse
+// state and its requests.
+struct ChannelGrid {
+    FrmMain& m;
+    platform::Backend& backend;
+    const Catalogue& catalogue;
+    BrowseState& browse;
+    const GridRequests& requests;
+};
+
+// Load step: the hover rectangles from the channel labels' places.
+void TakeLabelRects(const ChannelGrid& grid);
+
+void ShowPage(const ChannelGrid& grid);
 // Shows page `page` of what the grid shows (a category or the search results) with the page labels
 // enabled to match, as the page labels' clicks leave them.
-void ShowPageAt(Program& program, std::int16_t page);
+void ShowPageAt(const ChannelGrid& grid, std::int16_t page);
 // The catalogue row behind channel label `index`, as a click on it would open it; -1 for none.
-int RowOfLabel(const Program& program, int index);
+int RowOfLabel(const ChannelGrid& grid, int index);
 // The category whose rows hold `row`, or -1.
-int CategoryOfRow(const Program& program, int row);
-void CategoryClick(Program& program, int index);      // lblCaption(index) Click
-void CategoryMouseDown(Program& program, int index);  // lblCaption(index) MouseDown, any button
-void CmdNextClick(Program& program);
-void CmdUpClick(Program& program);
-void RevealSweepTick(Program& program);  // timerHK
-void HoverTick(Program& program);        // timerUrl
+int CategoryOfRow(const Catalogue& catalogue, int row);
+void CategoryClick(const ChannelGrid& grid, int index);      // lblCaption(index) Click
+void CategoryMouseDown(const ChannelGrid& grid, int index);  // lblCaption(index) MouseDown, any button
+void CmdNextClick(const ChannelGrid& grid);
+void CmdUpClick(const ChannelGrid& grid);
+void RevealSweepTick(const ChannelGrid& grid);  // timerHK
+void HoverTick(const ChannelGrid& grid);        // timerUrl
 bool PointInRect(platform::Point clientPixels, const LabelRectEntry& rect);
-void ChannelMouseDown(Program& program, int index, std::int16_t button);
-void ChannelMouseUp(Program& program, int index, std::int16_t button);
+void ChannelMouseDown(const ChannelGrid& grid, int index, std::int16_t button);
+void ChannelMouseUp(const ChannelGrid& grid, int index, std::int16_t button);
 
 // Connects the category strip, the page labels, the channel labels' press and the two timers.
-void WireNavigation(Program& program);
+void WireNavigation(const ChannelGrid& grid);
 
 }  // namespace lumora

@@ -1,74 +1,42 @@
-// The main window's keys: moving a cursor over the channel grid, paging,
-// categories, the player, zapping and the search field.
+// The main window's keys: moving a cursor over the channel grid, paging, categories and the
+// search field here; the player's keys are asked of playback (KeyRequests).
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <functional>
 
-#include "catalogue/grid_shape.h"
+#include "window/channel_grid.h"
+#include "window/key_map.h"
+#include "window/search_field.h"
 
 namespace lumora {
 
-struct Program;
+struct DisplayModeState;
 
-enum class KeyCommand : std::uint8_t {
-    None,
-    Left,
-    Right,
-    Up,
-    Down,
-    Open,
-    PageUp,
-    PageDown,
-    NextCategory,
-    PreviousCategory,
-    StopOrPlay,
-    Mute,
-    VolumeUp,
-    VolumeDown,
-    FullScreen,
-    ZapPrevious,
-    ZapNext,
-    NextLine,
-    Search,
-    CloseSearch,
+// What the keys ask of the player. The keys check first that the player is in front where it
+// matters (Space, full screen, the next line).
+struct KeyRequests {
+    std::function<void()> StopOrPlay;
+    std::function<void()> Mute;
+    std::function<void(int steps)> StepVolume;  // +1 a step louder, -1 softer
+    std::function<void()> FullScreen;
+    std::function<void(int direction)> Zap;  // -1 the previous channel, +1 the next
+    std::function<void()> NextLine;
 };
 
-// Where the key was pressed: the window itself, or the search field (which keeps the keys
-// that edit text).
-enum class KeyPlace : std::uint8_t { Window, SearchField };
-
-KeyCommand MapKey(KeyPlace place, std::int16_t keyCode, std::int16_t shift);
-
-// One step of the cursor over a page of channel labels, row by row, passing over hidden ones.
-// A step off the page turns it (pageStep -1 or +1, when that page exists); `index` is then
-// the label wanted on the new page, to be settled with SettleCursor once it shows.
-struct CursorStep {
-    int pageStep = 0;
-    int index = 0;
+// What the keys work on: the grid and the search field, the display mode (the grid's keys work
+// only in the full window) and the requests.
+struct Keyboard {
+    ChannelGrid grid;
+    SearchField search;
+    const DisplayModeState& mode;
+    const KeyRequests& requests;
 };
-using ShownLabels = std::array<bool, kChannelLabels>;
-CursorStep StepCursor(const ShownLabels& shown, int cursor, KeyCommand direction, bool hasPrevious,
-                      bool hasNext);
-// The shown label nearest `wanted`, looking back first; `wanted` itself when none is shown.
-int SettleCursor(const ShownLabels& shown, int wanted);
-
-// State of the player keys: whether Space stopped the player.
-struct KeyboardState {
-    bool playerStopped = false;
-};
-
-// A channel just opened: the player plays again.
-void ChannelOpened(Program& program);
 
 // Handles a key; true when it was used.
-bool HandleKey(Program& program, KeyPlace place, std::int16_t keyCode, std::int16_t shift);
-// The mouse wheel over the picture.
-void PlayerWheel(Program& program, int notches);
-// Ctrl+Up / Ctrl+Down: the previous or next titled channel of the last opened one's category.
-void Zap(Program& program, int direction);
+bool HandleKey(const Keyboard& keyboard, KeyPlace place, std::int16_t keyCode, std::int16_t shift);
 
-// Connects the window's keys and the player's wheel.
-void WireKeyboard(Program& program);
+// Connects the window's keys and the search field's.
+void WireKeyboard(const Keyboard& keyboard);
 
 }  // namespace lumora

@@ -135,13 +135,13 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
 
 TEST_F(MenusTest, TheOwnerIsCreatedOnFirstUseOnceAndPopsMenusUpOverTheMainWindow) {
     EXPECT_FALSE(p().menus.created);
-    PopupMenu(p().menus, "tools");
+    PopupMenu(p().menus, MenuId::tools);
     EXPECT_TRUE(p().menus.created);
     MenuItem* mpSwitch = &MenuItemNamed(p().menus, "mpSwitch");
     mpSwitch->SetCaption("changed");
-    PopupMenu(p().menus, "mpMedia");
-    PopupMenu(p().menus, "Help");
-    PopupMenu(p().menus, "iconMenu");
+    PopupMenu(p().menus, MenuId::mpMedia);
+    PopupMenu(p().menus, MenuId::Help);
+    PopupMenu(p().menus, MenuId::iconMenu);
     EXPECT_EQ(&MenuItemNamed(p().menus, "mpSwitch"), mpSwitch);
     EXPECT_EQ(mpSwitch->Caption(), "changed");
     EXPECT_EQ(fx.backend.popups, (std::vector<std::string>{"tools", "mpMedia", "Help", "iconMenu"}));

@@ -13,6 +13,7 @@
 #include "app/wiring.h"
 #include "platform/headless/headless_backend.h"
 #include "playback/playback.h"
+#include "playback/player_commands.h"
 #include "tests/support/fixture.h"
 #include "window/channel_grid.h"
 
@@ -25,11 +26,12 @@ inline FrmMain& CreatedFrmMain(Program& p) {
 
 struct Bench {
     explicit Bench(const std::vector<Row>& rows = RowsWithCounts({5})) {
-        WireNavigation(program);
-        WirePlayback(program);
+        WireFeatureRequests(program);
+        WireNavigation(program.gridParts());
+        WirePlayback(program.playbackParts());
         WireMenus(program);
         backend.Realise(m.form);
-        TakeLabelRects(program);
+        TakeLabelRects(program.gridParts());
         const LoadReport report = ReadCatalogueBytes(CatalogueBytes(rows), program.catalogue);
         EXPECT_EQ(report.outcome, LoadOutcome::Ok) << report.reason;
         // As after the load steps: the grid starts hidden.

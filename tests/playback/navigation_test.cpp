@@ -174,7 +174,7 @@ TEST(CategoryStrip, ToolsAndHelpPopUpTheirMenusAndLeaveTheGridAlone) {
 // Channel labels coloured sea by each tick of the sweep, in label order.
 std::vector<int> SeaLabelsAfterOneTick(Bench& b) {
     for (platform::Label* label : b.m.lblUrl) label->SetForeColor(colours::PaleCyan);
-    RevealSweepTick(b.program);
+    RevealSweepTick(b.program.gridParts());
     std::vector<int> sea;
     for (int i = 0; i < kChannelLabels; ++i) {
         if (b.m.lblUrl[i]->ForeColor() == colours::Sea) sea.push_back(i);
@@ -203,7 +203,7 @@ TEST(RevealSweep, SecondFillDuringASweepDoesNotRestartIt) {
     int ticks = 0;
     b.m.timerHK->Tick = [&b, &ticks] {
         ++ticks;
-        RevealSweepTick(b.program);
+        RevealSweepTick(b.program.gridParts());
     };
     HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
     b.backend.Advance(100);

@@ -238,7 +238,7 @@ TEST(FullScreen, RequestsReachThePlayerAndFailuresStaySilent) {
     const struct {
         const char* name;
         bool initially, fails;
-        void (*request)(Program&);
+        void (*request)(FrmMain&);
         const char* asked;
         bool after;
     } cases[] = {
@@ -257,7 +257,7 @@ TEST(FullScreen, RequestsReachThePlayerAndFailuresStaySilent) {
         b.player().SetFullScreen(tc.initially);
         b.player().failFullScreen = tc.fails;
         const std::size_t mark = b.backend.log.size();
-        tc.request(b.program);
+        tc.request(b.m);
         EXPECT_EQ(b.player().FullScreen(), tc.after);
         // The log holds every change made to a control: a refusal changes nothing else.
         EXPECT_EQ(b.LogSince(mark), Log{tc.asked});
@@ -272,7 +272,7 @@ TEST(FullScreen, ToggleAddressesTheHiddenPlayerBehindAPage) {
     ASSERT_FALSE(b.m.MediaPlayer->Visible());
     const std::size_t mark = b.backend.log.size();
     // The player refuses (it has no picture to show while the page is in front); nothing else moves.
-    ToggleFullScreen(b.program);
+    ToggleFullScreen(b.program.main());
     EXPECT_EQ(b.LogSince(mark), Log{"player.fullScreen=1"});
     EXPECT_FALSE(b.player().FullScreen());
     EXPECT_TRUE(b.m.IE->Visible());
@@ -300,11 +300,11 @@ TEST(PlayerCommands, StopAndPlayTouchOnlyThePlayback) {
     HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
     Open(b, kStreamA);
     std::size_t mark = b.backend.log.size();
-    StopCommand(b.program);
+    StopCommand(b.program.main());
     EXPECT_EQ(b.LogSince(mark), Log{"player.stop"});
     EXPECT_FALSE(b.player().playing);
     mark = b.backend.log.size();
-    PlayCommand(b.program);
+    PlayCommand(b.program.main());
     EXPECT_EQ(b.LogSince(mark), Log{"player.play"});
     EXPECT_TRUE(b.player().playing);
     EXPECT_EQ(b.player().URL(), "http://h/a");

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/grid_shape.h"
@@ -29,7 +30,8 @@ int LinesOf(const Catalogue& catalogue, int c) {
     int lines = 0;
     for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
-        if (row.kind == "M") lines += static_cast<int>(CountChannelLines(row.address));
+        if (ParseRowKind(row.kind) == RowKind::Stream)
+            lines += static_cast<int>(CountChannelLines(row.address));
     }
     return lines;
 }
@@ -113,12 +115,13 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::stri
             out.push_back(
                 {k, line, "the title is empty, so the channel's label stays hidden and leaves a gap"});
         }
-        if (row.kind != "M" && row.kind != "F") {
+        const RowKind kind = ParseRowKind(row.kind);
+        if (kind == RowKind::Inert) {
             out.push_back({k, line,
                            "kind \"" + row.kind +
                                "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
         }
-        if (row.kind == "M") {
+        if (kind == RowKind::Stream) {
             // Each line (source) on its own: the address rule is the same for every one.
             const std::vector<std::string_view> lines = SplitChannelLines(row.address);
             for (size_t n = 0; n < lines.size(); ++n) {
@@ -210,7 +213,7 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
         lines += LinesOf(catalogue, c);
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
-            if (row.kind != "M") continue;
+            if (ParseRowKind(row.kind) != RowKind::Stream) continue;
             ++channels;
             if (CountChannelLines(row.address) > 1) ++several;
         }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/grid_shape.h"
 #include "catalogue/stream_address.h"
@@ -88,12 +89,13 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
     for (int c = 0; c < kShownCategories; ++c) {
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
-            if (row.kind == "F") {
+            const RowKind kind = ParseRowKind(row.kind);
+            if (kind == RowKind::Page) {
                 ++counts.pages;
                 continue;
             }
             if (IsPlaceholder(row)) continue;  // holds an empty category's place; no channel
-            if (row.kind != "M" || row.title.empty()) {
+            if (kind != RowKind::Stream || row.title.empty()) {
                 ++counts.other;
                 continue;
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/playable_address.h"
@@ -213,7 +214,7 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                 continue;
             }
             std::vector<std::string> urls;
-            if (row.kind == "M") {
+            if (ParseRowKind(row.kind) == RowKind::Stream) {
                 // Each line on its own: a bad one is left out, and the row only when none is left.
                 const std::vector<std::string_view> lines = SplitChannelLines(row.address);
                 std::vector<std::string> kept, lineNotes;
@@ -418,7 +419,8 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
 int Importer::LinesIn(int category) const {
     int lines = 0;
     for (const CatalogueRow& row : rows_[category]) {
-        lines += row.kind == "M" ? static_cast<int>(CountChannelLines(row.address)) : 1;
+        lines +=
+            ParseRowKind(row.kind) == RowKind::Stream ? static_cast<int>(CountChannelLines(row.address)) : 1;
     }
     return lines;
 }

@@ -25,7 +25,7 @@ std::string SiteBase(const ProbeOptions& options) {
 std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, const std::string& siteBase,
                           std::vector<Task>& tasks) {
     std::vector<Channel> channels;
-    std::map<std::pair<std::string, std::string>, int> known;  // (kind, target) -> task
+    std::map<std::pair<RowKind, std::string>, int> known;  // (kind, target) -> task
     for (int c = 0; c < kShownCategories; ++c) {
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -37,14 +37,15 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                 channels.push_back(std::move(channel));
                 continue;
             }
-            if (row.kind != "M" && row.kind != "F") {
+            const RowKind kind = ParseRowKind(row.kind);
+            if (kind == RowKind::Inert) {
                 channel.outcome = {
                     Verdict::Skipped, "kind \"" + row.kind + "\": a click does nothing", {}, 0};
                 channels.push_back(std::move(channel));
                 continue;
             }
             std::vector<std::string_view> lines{row.address};
-            if (row.kind == "M") lines = SplitChannelLines(row.address);
+            if (kind == RowKind::Stream) lines = SplitChannelLines(row.address);
             for (const std::string_view line : lines) {
                 LineProbe probe{std::string(line), -1, {}};
                 std::string target = probe.address;
@@ -53,7 +54,7 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                 } else if (IsSiteAddress(target) && siteBase.empty()) {
                     probe.outcome = {Verdict::Skipped, "no site folder for @SITE@ (see --site)", {}, 0};
                 } else if (const AddressVerdict verdict = CheckRowAddress(target, siteBase);
-                           row.kind == "M" && verdict != AddressVerdict::Playable) {
+                           kind == RowKind::Stream && verdict != AddressVerdict::Playable) {
                     // Never handed to libmpv: the player refuses it too.
                     probe.outcome = {Verdict::Dead,
                                      "address not allowed: " + std::string(DescribeAddressVerdict(verdict)),
@@ -61,9 +62,8 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                                      0};
                 } else {
                     target = ResolveSiteAddress(target, siteBase);
-                    auto [entry, added] =
-                        known.try_emplace({row.kind, target}, static_cast<int>(tasks.size()));
-                    if (added) tasks.push_back({row.kind, target, row.title + "  " + target, {}});
+                    auto [entry, added] = known.try_emplace({kind, target}, static_cast<int>(tasks.size()));
+                    if (added) tasks.push_back({kind, target, row.title + "  " + target, {}});
                     probe.task = entry->second;
                 }
                 channel.lines.push_back(std::move(probe));

@@ -21,7 +21,8 @@ struct ProbeOptions {
 
 // One probe, shared by every row with the same kind and address.
 struct Task {
-    std::string kind, target, label;
+    RowKind kind = RowKind::Inert;  // a stream or a page; no other kind is probed
+    std::string target, label;
     ProbeOutcome outcome;
 };
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/stream_address.h"
 
 namespace lumora::tool {
@@ -15,7 +16,7 @@ std::string RunTasks(std::vector<Task>& tasks, int jobs, double timeout,
                      const std::function<void(const Task&)>& finished) {
     const std::filesystem::path streamProbe = FindStreamProbe();
     const bool anyStream =
-        std::any_of(tasks.begin(), tasks.end(), [](const Task& t) { return t.kind == "M"; });
+        std::any_of(tasks.begin(), tasks.end(), [](const Task& t) { return t.kind == RowKind::Stream; });
     if (anyStream && streamProbe.empty())
         return std::string(kStreamProbe) + " is not installed beside this program";
     InitPageProbes();
@@ -27,8 +28,9 @@ std::string RunTasks(std::vector<Task>& tasks, int jobs, double timeout,
         StreamProber prober(streamProbe);
         for (size_t i; (i = next.fetch_add(1)) < tasks.size();) {
             Task& task = tasks[i];
-            task.outcome = task.kind == "M" ? prober.Probe(SplitStreamAddress(task.target), timeout)
-                                            : ProbePage(task.target, timeout);
+            task.outcome = task.kind == RowKind::Stream
+                               ? prober.Probe(SplitStreamAddress(task.target), timeout)
+                               : ProbePage(task.target, timeout);
             const std::lock_guard lock(mutex);
             finished(task);
         }
