@@ -28,5 +28,8 @@ inline std::string ResolveSiteAddress(std::string_view address, std::string_view
 
 // The file URL of the folder "site" inside `folder` (the program's folder): the player's site base.
 std::string SiteBaseFor(const std::filesystem::path& folder);
+// The file URL of `siteFolder` as it is on disk (links resolved), or "" when it is no folder: for the
+// tools, which look for the site beside a channel list and must not resolve "@SITE@" into nothing.
+std::string ExistingSiteBase(const std::filesystem::path& siteFolder);
 
 }  // namespace lumora

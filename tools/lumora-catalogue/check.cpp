@@ -8,9 +8,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
-#include "catalogue/file_url.h"
 #include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
+#include "catalogue/site_address.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 
@@ -322,10 +322,7 @@ int Check(CheckOptions& options) {
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
     // "@SITE@" stands for the site folder beside the player, and so beside its catalogue.
-    std::error_code error;
-    const std::filesystem::path site =
-        std::filesystem::canonical(std::filesystem::path(file).parent_path() / "site", error);
-    const std::string siteBase = !error && std::filesystem::is_directory(site) ? FileUrl(site) : "";
+    const std::string siteBase = ExistingSiteBase(std::filesystem::path(file).parent_path() / "site");
     const std::vector<Warning> warnings =
         report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
     if (options.json) {

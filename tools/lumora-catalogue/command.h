@@ -47,6 +47,11 @@ class CommandLine {
     std::string why_;
 };
 
+// What a command says of a channel list the player itself would refuse at its start.
+inline std::string WouldNotStart(std::string_view file, std::string_view reason) {
+    return std::string(file) + ": the player would not start with it (" + std::string(reason) + ")";
+}
+
 // `text` as a whole number from `low` to `high`, or none.
 std::optional<int> WholeNumber(const std::string& text, int low, int high);
 

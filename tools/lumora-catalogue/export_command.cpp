@@ -150,7 +150,7 @@ int Export(ExportOptions& options) {
     auto catalogue = std::make_unique<Catalogue>();
     const LoadReport report = ReadCatalogueFile(file, *catalogue);
     if (report.outcome != LoadOutcome::Ok) {
-        return Fail(kName, file + ": the player would not start with it (" + report.reason + ")", kExitEnds);
+        return Fail(kName, WouldNotStart(file, report.reason), kExitEnds);
     }
     ExportCounts counts;
     const std::string playlist = ExportM3u(*catalogue, counts);

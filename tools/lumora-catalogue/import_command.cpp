@@ -164,7 +164,7 @@ int Import(Arguments& arguments) {
         RowTrace trace;
         const LoadReport report = ReadCatalogueFile(arguments.base, *base, &trace);
         if (report.outcome != LoadOutcome::Ok) {
-            return Failed(arguments.base + ": the player would not start with it (" + report.reason + ")");
+            return Failed(WouldNotStart(arguments.base, report.reason));
         }
         importer.AddBase(arguments.base, *base, trace);
     }

@@ -71,8 +71,7 @@ int Probe(ProbeOptions& options) {
     RowTrace trace;
     const LoadReport report = ReadCatalogueFile(options.file, *catalogue, &trace);
     if (report.outcome != LoadOutcome::Ok) {
-        return Fail(kName, options.file + ": the player would not start with it (" + report.reason + ")",
-                    kExitProbeFailed);
+        return Fail(kName, WouldNotStart(options.file, report.reason), kExitProbeFailed);
     }
 
     std::vector<Task> tasks;

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "catalogue/channel_lines.h"
-#include "catalogue/file_url.h"
 #include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/site_address.h"
@@ -17,9 +16,7 @@ namespace lumora::tool {
 std::string SiteBase(const ProbeOptions& options) {
     std::filesystem::path site = options.site;
     if (site.empty()) site = std::filesystem::path(options.file).parent_path() / "site";
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::canonical(site, error);
-    return !error && std::filesystem::is_directory(folder) ? FileUrl(folder) : "";
+    return ExistingSiteBase(site);
 }
 
 std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, const std::string& siteBase,
