@@ -163,6 +163,7 @@ bool FormWindow::PlaceSlidingBox(const Control& control, QWidget& widget) {
         if (now.y() != want.y() || now.size() != want.size() || now.x() == want.x()) return false;
         if (!RowTakesNoMouseBelow(widget, want)) return false;
         auto* clip = new QWidget(client_);
+        clip->setGeometry(now);  // restacking repaints where the clip is: where the strip is anyway
         clip->stackUnder(&widget);
         const bool visible = !widget.isHidden();
         widget.setParent(clip);
@@ -189,27 +190,35 @@ bool FormWindow::RowTakesNoMouseBelow(const QWidget& widget, const QRect& box) c
 
 namespace {
 
-// Beside a box above that covers only part of the strip's height, the strip's back colour
-// where the strip reaches into the gap, as the strip itself drew it.
+// Beside a box above that covers only part of the strip's height, the part of the gap the
+// strip reaches into, in the strip's back colour, as the strip itself drew it.
 class SlideGap final : public QWidget {
   public:
-    explicit SlideGap(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    SlideGap(QWidget* parent, const QRect& gap) : QWidget(parent), gap_(gap) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    const QRect& gap() const { return gap_; }
     // The strip's place in the parent's pixels (empty while it is hidden), and its colour.
     void Show(const QRect& strip, QColor colour) {
-        const QRect covered = strip.intersected(geometry()).translated(-pos());
-        if (covered == covered_ && colour == colour_) return;
-        covered_ = covered;
-        colour_ = colour;
-        update();
+        const QRect covered = strip.intersected(gap_);
+        if (colour != colour_) {
+            colour_ = colour;
+            update();
+        }
+        if (covered.isEmpty()) {
+            hide();
+            return;
+        }
+        if (geometry() != covered) setGeometry(covered);
+        show();
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!covered_.isEmpty()) QPainter(this).fillRect(covered_, colour_);
-    }
+    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), colour_); }
 
   private:
-    QRect covered_;
+    QRect gap_;
     QColor colour_;
 };
 
@@ -258,15 +267,15 @@ void FormWindow::LayOutSlide(Slide& slide, const Control& control, QWidget& widg
     widget.setGeometry(box.translated(-band.topLeft()));
 
     bool same = gaps.size() == slide.gaps.size();
-    for (std::size_t i = 0; same && i < gaps.size(); ++i) same = slide.gaps[i]->geometry() == gaps[i];
+    for (std::size_t i = 0; same && i < gaps.size(); ++i)
+        same = static_cast<SlideGap*>(slide.gaps[i])->gap() == gaps[i];
     if (!same) {
         for (QWidget* gap : slide.gaps) delete gap;
         slide.gaps.clear();
         for (const QRect& rect : gaps) {
-            auto* gap = new SlideGap(client_);
+            auto* gap = new SlideGap(client_, rect);
             gap->setGeometry(rect);
             gap->stackUnder(slide.clip);
-            gap->show();
             slide.gaps.push_back(gap);
         }
     }
