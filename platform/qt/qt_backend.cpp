@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -30,6 +29,7 @@
 #include "platform/qt/window/artwork.h"
 #include "platform/qt/window/control_access.h"
 #include "platform/qt/window/form_window.h"
+#include "platform/qt/window/pointer_watch.h"
 #include "platform/qt/window/screen_units.h"
 
 namespace platform::qt {
@@ -107,6 +107,7 @@ class QtBackend final : public Backend {
         InstallControlAccessibility();
         hotKeys_ = std::make_unique<HotKeys>();
         singleCopy_ = std::make_unique<SingleCopy>();
+        pointer_ = std::make_unique<PointerWatch>();
         QObject::connect(app_.get(), &QCoreApplication::aboutToQuit, [this] { hotKeys_->UnregisterAll(); });
     }
 
@@ -209,16 +210,7 @@ class QtBackend final : public Backend {
 
     Rect WorkAreaTwips(const Form& form) override { return AvailableAreaTwips(WindowOf(form)); }
 
-    // Each reading asks the X server, and the hover tick reads the pointer once for each of
-    // the 21 channel labels: readings within a few milliseconds share one answer.
-    Point CursorPos() override {
-        constexpr qint64 kFreshMs = 5;
-        if (!cursorRead_.isValid() || cursorRead_.elapsed() > kFreshMs) {
-            cursor_ = PointerPosition();
-            cursorRead_.start();
-        }
-        return cursor_;
-    }
+    Point CursorPos() override { return pointer_->Position(); }
 
     Point ScreenToClient(const Form& form, Point screen) override {
         if (FormWindow* window = WindowOf(form)) return MapFromScreen(window->ClientArea(), screen);
@@ -265,8 +257,7 @@ class QtBackend final : public Backend {
     std::unique_ptr<DesktopBus> desktop_;
     std::unique_ptr<SingleCopy> singleCopy_;
     QTranslator qtWords_;
-    QElapsedTimer cursorRead_;
-    Point cursor_;
+    std::unique_ptr<PointerWatch> pointer_;
     std::vector<std::unique_ptr<FormWindow>> windows_;
 };
 

@@ -86,9 +86,8 @@ class HoverTest(unittest.TestCase):
     def setUpClass(cls):
         harness.require_environment()
 
-    def test_the_channel_label_under_the_pointer_turns_black(self):
-        window = start(self)
-        click(window.wid, CATEGORY_0)
+    def hover_watch(self, window):
+        """For channel label 3: its box, and a test of whether its text is drawn black in a new screenshot."""
         x, y, w, h = channel_label_box(3)
 
         def label_colours(name):
@@ -98,7 +97,13 @@ class HoverTest(unittest.TestCase):
         def black_text(name):  # text drawn in black, smoothed at its edges
             return any(max(rgb) < 48 for rgb in label_colours(name))
 
-        harness.wait_for(lambda: len(label_colours("hover-before")) > 2, 10, "the channel labels to be filled")
+        harness.wait_for(lambda: len(label_colours("hover-filled")) > 2, 10, "the channel labels to be filled")
+        return (x, y, w, h), black_text
+
+    def test_the_channel_label_under_the_pointer_turns_black(self):
+        window = start(self)
+        click(window.wid, CATEGORY_0)
+        (x, y, w, h), black_text = self.hover_watch(window)
         self.assertFalse(black_text("hover-before"))
         harness.run_tool("xdotool", "mousemove", "--window", str(window.wid), str(x + w // 2), str(y + h // 2),
                          check=True)
@@ -108,6 +113,24 @@ class HoverTest(unittest.TestCase):
                          check=True)
         harness.wait_for(lambda: not black_text("hover-off"), 10, "the label to lose its black")
 
+    def test_the_hover_follows_a_window_moved_under_a_still_pointer_and_ends_outside_it(self):
+        window = start(self)
+        click(window.wid, CATEGORY_0)
+        (x, y, w, h), black_text = self.hover_watch(window)
+        harness.run_tool("xdotool", "mousemove", "--window", str(window.wid), str(x + w // 2), str(y + h // 2),
+                         check=True)
+        harness.wait_for(lambda: black_text("moved-on"), 10, "the label under the pointer to turn black")
+        # The window moves down beneath the pointer, which stays inside it but above the label.
+        at = harness.geometry(window.wid)
+        harness.run_tool("xdotool", "windowmove", str(window.wid), str(at.x), str(at.y + 40), check=True)
+        harness.wait_for(lambda: harness.geometry(window.wid).y == at.y + 40, 10, "the window to move")
+        harness.wait_for(lambda: not black_text("moved-off"), 10, "the label to lose its black after the move")
+        # Back on the label, then off the window altogether (its right, outside its box).
+        harness.run_tool("xdotool", "mousemove", "--window", str(window.wid), str(x + w // 2), str(y + h // 2),
+                         check=True)
+        harness.wait_for(lambda: black_text("moved-on-again"), 10, "the label to turn black again")
+        harness.run_tool("xdotool", "mousemove", str(at.x + at.width + 20), str(at.y + 40 + y + h // 2), check=True)
+        harness.wait_for(lambda: not black_text("left-window"), 10, "the label to lose its black outside the window")
 
 if __name__ == "__main__":
     unittest.main()

@@ -109,13 +109,18 @@ class StripRepaintTest : public ::testing::Test {
 };
 
 // A tick that leaves the strip on the same pixel costs no event at all; a tick that moves it
-// repaints the strip's old and new place and nothing else, and of what lies beneath only the
-// part the strip uncovered.
+// repaints the strip's old and new place and nothing else, not the end boxes above it, and of
+// what lies beneath only the part the strip uncovered.
 TEST_F(StripRepaintTest, OnlyAWholePixelMoveRepaintsAndOnlyTheStrip) {
+    // The first move that slides the strip sideways puts it into a clip of its own, once.
+    strip.SetLeft(strip.Left() - 2 * kTwipsPerPixel);
+    Settle();
     PaintLog log(*window);
     QWidget* const client = &window->ClientArea();
     QWidget* const stripWidget = window->WidgetOf(strip);
     QWidget* const captionWidget = window->WidgetOf(caption);
+    QWidget* const leftWidget = window->WidgetOf(left);
+    QWidget* const rightWidget = window->WidgetOf(right);
     int pixelMoves = 0;
     for (int tick = 0; tick < 60; ++tick) {
         const QRect before = StripInWindow();
@@ -133,6 +138,8 @@ TEST_F(StripRepaintTest, OnlyAWholePixelMoveRepaintsAndOnlyTheStrip) {
         EXPECT_EQ(after, before.translated(-1, 0));
         EXPECT_TRUE(log.painted.count(stripWidget));
         EXPECT_FALSE(log.painted.count(captionWidget));
+        EXPECT_FALSE(log.painted.count(leftWidget));
+        EXPECT_FALSE(log.painted.count(rightWidget));
         EXPECT_TRUE(QRegion(before.united(after)).contains(log.All().boundingRect()))
             << "painted " << log.All().boundingRect().x() << "," << log.All().boundingRect().y() << " "
             << log.All().boundingRect().width() << "x" << log.All().boundingRect().height();

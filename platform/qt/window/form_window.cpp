@@ -125,7 +125,10 @@ void FormWindow::ControlChanged(Control& control, Prop what) {
     const auto found = mirrors_.find(&control);
     if (found == mirrors_.end()) return;
     if (found->second.drawn) {
+        if (what == Prop::Geometry && PlaceSlidingBox(control, *found->second.widget)) return;
         found->second.drawn->Update(what);
+        if (const auto slide = slides_.find(&control); slide != slides_.end())
+            ShowSlide(slide->second, control, *found->second.widget);
     } else if (what == Prop::Geometry) {
         // A layout moves a hosted control edge by edge, and a display-mode switch runs the layout
         // several times over. The web engine's page process keeps about a quarter of a MB for every
@@ -144,6 +147,147 @@ void FormWindow::ControlChanged(Control& control, Prop what) {
     } else {
         ApplyCommonProperty(*found->second.widget, control, what);
     }
+}
+
+// A box moved sideways every few milliseconds (the ticker strip) beneath boxes covering its
+// ends repainted, at every step, the whole strip and the boxes above it, with Qt's region
+// arithmetic over the window's widgets, and sent all of it to the X server. Inside a clip of
+// its own that stops where those boxes begin, Qt shifts the strip's pixels (in the server,
+// without shared memory) and paints only the column that comes into view.
+bool FormWindow::PlaceSlidingBox(const Control& control, QWidget& widget) {
+    if (control.kind() != ControlKind::PictureBox || control.parent()) return false;
+    auto found = slides_.find(&control);
+    if (found == slides_.end()) {
+        const QRect want = ToPixels(control);
+        const QRect now = widget.geometry();
+        if (now.y() != want.y() || now.size() != want.size() || now.x() == want.x()) return false;
+        if (!RowTakesNoMouseBelow(widget, want)) return false;
+        auto* clip = new QWidget(client_);
+        clip->setGeometry(now);  // restacking repaints where the clip is: where the strip is anyway
+        clip->stackUnder(&widget);
+        const bool visible = !widget.isHidden();
+        widget.setParent(clip);
+        widget.setVisible(visible);
+        found = slides_.emplace(&control, Slide{clip, {}}).first;
+    }
+    LayOutSlide(found->second, control, widget);
+    return true;
+}
+
+// Where the strip is not, a press in its clip goes to the window, not to a widget beneath: a
+// box slides in a clip only where nothing beneath it in its row would take the mouse.
+bool FormWindow::RowTakesNoMouseBelow(const QWidget& widget, const QRect& box) const {
+    const QRect row(0, box.y(), client_->width(), box.height());
+    for (QObject* child : client_->children()) {
+        const auto* below = qobject_cast<QWidget*>(child);
+        if (below == &widget) return true;
+        if (below && !below->isHidden() && below->geometry().intersects(row) &&
+            !below->testAttribute(Qt::WA_TransparentForMouseEvents))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Beside a box above that covers only part of the strip's height, the part of the gap the
+// strip reaches into, in the strip's back colour, as the strip itself drew it.
+class SlideGap final : public QWidget {
+  public:
+    SlideGap(QWidget* parent, const QRect& gap) : QWidget(parent), gap_(gap) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    const QRect& gap() const { return gap_; }
+    // The strip's place in the parent's pixels (empty while it is hidden), and its colour.
+    void Show(const QRect& strip, QColor colour) {
+        const QRect covered = strip.intersected(gap_);
+        if (colour != colour_) {
+            colour_ = colour;
+            update();
+        }
+        if (covered.isEmpty()) {
+            hide();
+            return;
+        }
+        if (geometry() != covered) setGeometry(covered);
+        show();
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override { QPainter(this).fillRect(event->rect(), colour_); }
+
+  private:
+    QRect gap_;
+    QColor colour_;
+};
+
+}  // namespace
+
+// The clip is the box's row across the window, less the ends that opaque widgets above cover.
+// Where such a widget is lower than the row, the strip would still show above or below it: a
+// gap there paints it, unless a child of the strip (its text) could reach into it, in which
+// case that end is not cut.
+void FormWindow::LayOutSlide(Slide& slide, const Control& control, QWidget& widget) {
+    const QRect box = ToPixels(control);
+    QRect band(0, box.y(), client_->width(), box.height());
+    std::vector<QRect> gaps;
+    bool above = false;
+    for (QObject* child : client_->children()) {
+        const auto* sibling = qobject_cast<QWidget*>(child);
+        if (sibling == slide.clip) above = true;
+        if (!sibling || !above || sibling == slide.clip || sibling->isHidden() ||
+            !sibling->testAttribute(Qt::WA_OpaquePaintEvent))
+            continue;
+        const QRect cover = sibling->geometry();
+        if (cover.bottom() < band.top() || cover.top() > band.bottom()) continue;
+        const bool left = cover.left() <= band.left() && cover.right() >= band.left();
+        const bool right = cover.right() >= band.right() && cover.left() <= band.right();
+        if (!left && !right) continue;
+        const int from = std::max(cover.left(), band.left()), to = std::min(cover.right(), band.right());
+        std::vector<QRect> open;
+        if (cover.top() > band.top())
+            open.emplace_back(QPoint(from, band.top()), QPoint(to, cover.top() - 1));
+        if (cover.bottom() < band.bottom())
+            open.emplace_back(QPoint(from, cover.bottom() + 1), QPoint(to, band.bottom()));
+        const bool textReaches = std::any_of(open.begin(), open.end(), [&](const QRect& gap) {
+            for (const QWidget* inner : widget.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect rows = inner->geometry().translated(0, box.y());
+                if (!inner->isHidden() && rows.top() <= gap.bottom() && rows.bottom() >= gap.top())
+                    return true;
+            }
+            return false;
+        });
+        if (textReaches) continue;
+        gaps.insert(gaps.end(), open.begin(), open.end());
+        if (left) band.setLeft(cover.right() + 1);
+        if (right) band.setRight(cover.left() - 1);
+    }
+    if (slide.clip->geometry() != band) slide.clip->setGeometry(band);
+    widget.setGeometry(box.translated(-band.topLeft()));
+
+    bool same = gaps.size() == slide.gaps.size();
+    for (std::size_t i = 0; same && i < gaps.size(); ++i)
+        same = static_cast<SlideGap*>(slide.gaps[i])->gap() == gaps[i];
+    if (!same) {
+        for (QWidget* gap : slide.gaps) delete gap;
+        slide.gaps.clear();
+        for (const QRect& rect : gaps) {
+            auto* gap = new SlideGap(client_, rect);
+            gap->setGeometry(rect);
+            gap->stackUnder(slide.clip);
+            slide.gaps.push_back(gap);
+        }
+    }
+    ShowSlide(slide, control, widget);
+}
+
+void FormWindow::ShowSlide(Slide& slide, const Control& control, const QWidget& widget) {
+    const bool visible = !widget.isHidden();
+    slide.clip->setVisible(visible);
+    const QRect strip = visible ? ToPixels(control) : QRect();
+    const QColor colour = ToQColor(static_cast<const PictureBox&>(control).BackColor());
+    for (QWidget* gap : slide.gaps) static_cast<SlideGap*>(gap)->Show(strip, colour);
 }
 
 void FormWindow::TimerChanged(Timer& timer) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/form.h"
 #include "platform/ui.h"
@@ -73,6 +74,11 @@ class FormWindow final : public QWidget,
     QWidget* HostOf(ControlKind kind) const;
 
     void CreateControlWidgets();
+    struct Slide;
+    bool PlaceSlidingBox(const Control& control, QWidget& widget);
+    bool RowTakesNoMouseBelow(const QWidget& widget, const QRect& box) const;
+    void LayOutSlide(Slide& slide, const Control& control, QWidget& widget);
+    void ShowSlide(Slide& slide, const Control& control, const QWidget& widget);
     void CreateTimers();
     void ShowWindow();
     void LayoutClientArea();
@@ -89,6 +95,12 @@ class FormWindow final : public QWidget,
     };
     std::unordered_map<const Control*, Mirror> mirrors_;
     std::unordered_map<Timer*, QTimer*> timers_;
+    // Boxes that slide sideways (the ticker strip), each in a clip of its own.
+    struct Slide {
+        QWidget* clip;
+        std::vector<QWidget*> gaps;  // where a box above covers only part of the row's height
+    };
+    std::unordered_map<const Control*, Slide> slides_;
     // Hosted controls whose new place waits for the end of the current event.
     std::unordered_set<const Control*> pendingGeometry_;
     bool shownOnce_ = false;

@@ -1,6 +1,5 @@
 #include "platform/qt/window/screen_units.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -34,11 +33,6 @@ std::int32_t ToTwips(int pixels) {
 
 std::int32_t ToTwips(double pixels) {
     return ToTwips(static_cast<int>(std::lround(pixels)));
-}
-
-Point PointerPosition() {
-    const QPoint at = QCursor::pos();
-    return {at.x(), at.y()};
 }
 
 Point MapFromScreen(const QWidget& widget, Point screen) {

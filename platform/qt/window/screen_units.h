@@ -30,8 +30,6 @@ QRect ToPixels(const Form& form);
 std::int32_t ToTwips(int pixels);
 std::int32_t ToTwips(double pixels);  // the nearest whole pixel
 
-// The pointer in logical screen pixels.
-Point PointerPosition();
 // A point in logical screen pixels, relative to a widget's top left corner.
 Point MapFromScreen(const QWidget& widget, Point screen);
 
