@@ -146,6 +146,10 @@ def click_channel_until_taken(wid, trace, k, answer=r"load .*|error .*|stopped")
         try:
             trace.wait(answer, 2, since)
         except AssertionError:
+            # A program that ended is no label not shown yet: say so, with its last words.
+            if not trace.program.running():
+                raise AssertionError(f"the program ended (status {trace.program.returncode}) after a click on "
+                                     f"channel {k}; its standard error ends:\n{trace.program.stderr()[-3000:]}") from None
             return None
         return (since,)
 
