@@ -86,6 +86,12 @@ class QtBackend final : public Backend {
         // The desktop finds the program's entry, and with it the icon and the name, by the window's
         // class (X11: both halves of WM_CLASS; the instance half is read from here) or app id.
         SetForThisProgram("RESOURCE_NAME", kDesktopId);
+        // The web engine sets this variable when it starts, on the Qt thread, while the player's
+        // threads may be reading the environment (FFmpeg looks up its proxy variables at every
+        // open). Adding a variable can move the whole environment under such a reader, which then
+        // crashes; replacing one that is already there cannot. So it is there from the start, with
+        // the value the engine gives it.
+        SetForThisProgram("force_s3tc_enable", "true");
         QCoreApplication::setApplicationName(QString::fromLatin1(kDesktopId));
         app_ = std::make_unique<QApplication>(argc, argv);
         QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
