@@ -1,7 +1,7 @@
 // The libmpv half of the probe. Each probe has its own player core: libmpv
 // cores are independent of each other, so probes on several threads do not meet.
-#include <mpv/client.h>
-
+// The core's rules (its confined options, verified TLS, the header fields, the judge
+// before each entry, how an end reads) are the player's, from platform/mpv/.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "catalogue/playable_address.h"
-#include "platform/qt/player/mpv_core.h"
-#include "platform/qt/player/mpv_facts.h"
+#include "platform/mpv/mpv_core.h"
+#include "platform/mpv/mpv_events.h"
 #include "session/entry_gate.h"
 #include "session/player_status.h"
 #include "tools/lumora-catalogue/probe.h"
@@ -19,16 +19,9 @@ namespace lumora::tool {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct Core {
-    mpv_handle* handle = mpv_create();
-    ~Core() {
-        if (handle != nullptr) mpv_terminate_destroy(handle);
-    }
-    Core() = default;
-    Core(const Core&) = delete;
-    Core& operator=(const Core&) = delete;
-};
+using platform::mpv::Event;
+using platform::mpv::EventKind;
+namespace mpv = platform::mpv;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -47,9 +40,8 @@ ProbeOutcome Failure(const std::vector<std::string>& messages, int error, double
     LoadLog log;
     for (const std::string& message : messages) log.Add("", message);
     const std::string playerWords =
-        error < 0
-            ? StatusText(FailureOfEndedFile(platform::qt::EndErrorOf(error), log), 0, mpv_error_string(error))
-            : StatusText(PlayerStatus::Stopped);
+        error < 0 ? StatusText(FailureOfEndedFile(mpv::EndErrorOf(error), log), 0, mpv::ErrorText(error))
+                  : StatusText(PlayerStatus::Stopped);
     for (const std::string& message : messages) {
         outcome.reason = NetworkReason(message);
         if (!outcome.reason.empty()) {
@@ -57,86 +49,53 @@ ProbeOutcome Failure(const std::vector<std::string>& messages, int error, double
             return outcome;
         }
     }
-    outcome.reason = error < 0 ? mpv_error_string(error) : "ended before the first picture or sound";
+    outcome.reason = error < 0 ? mpv::ErrorText(error) : "ended before the first picture or sound";
     outcome.detail = messages.empty() ? playerWords : playerWords + ": " + messages.front();
     return outcome;
 }
 
 // Plays the stream on `core` until it shows or fails.
-ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeconds,
+ProbeOutcome Observe(mpv_handle* core, const StreamAddress& stream, double timeoutSeconds,
                      Clock::time_point start) {
-    if (core.handle == nullptr) return {Verdict::Dead, "libmpv: cannot create a player", {}, 0};
+    if (core == nullptr) return {Verdict::Dead, "libmpv: cannot create a player", {}, 0};
     const std::string timeout = std::to_string(static_cast<int>(timeoutSeconds + 0.999));
-    const std::pair<const char*, std::string> options[] = {
-        {"config", "no"},
-        {"load-scripts", "no"},
-        {"ytdl", "no"},
+    // Besides what every core of ours is confined to: no picture, no sound, and nothing a
+    // player core sets up for a viewer, which costs more than the probe itself (the built-in
+    // Lua scripts, and fontconfig's font list for subtitles and the OSD).
+    const std::pair<const char*, std::string> probeOptions[] = {
         {"vo", "null"},
         {"ao", "null"},
         {"audio-display", "no"},
         {"sid", "no"},
-        {"terminal", "no"},
-        {"input-default-bindings", "no"},
         {"resume-playback", "no"},
-        // What a player core sets up for a viewer costs more than the probe itself: the
-        // built-in Lua scripts, and fontconfig's font list for subtitles and the OSD.
-        {"load-stats-overlay", "no"},
-        {"load-osd-console", "no"},
-        {"load-auto-profiles", "no"},
-        {"osc", "no"},
         {"sub-auto", "no"},
         {"sub-font-provider", "none"},
         {"network-timeout", timeout},
-        {"user-agent", stream.userAgent},
-        {"referrer", stream.referrer},
     };
-    for (const auto& [name, value] : options) {
-        const bool header = std::string_view(name) == "user-agent" || std::string_view(name) == "referrer";
-        if (std::string_view(name) == "user-agent" && value.empty()) continue;  // keep libmpv's own
-        if (header && !IsSafeHeaderValue(value)) continue;        // would write a line of its own
-        mpv_set_option_string(core.handle, name, value.c_str());  // an option this libmpv lacks is no loss
+    for (const auto& [name, value] : mpv::ConfinedCoreOptions()) mpv::SetOption(core, name, value);
+    for (const auto& [name, value] : probeOptions) {
+        mpv::SetOption(core, name, value.c_str());  // an option this libmpv lacks is no loss
     }
     // Certificates are verified, as the player does: a probe sends the list's header fields too.
     // Without verification there is no probe, never a silent unverified one.
-    if (platform::qt::RequireVerifiedTls(core.handle) < 0) {
+    if (mpv::RequireVerifiedTls(core) < 0) {
         return {Verdict::Dead, "libmpv: cannot verify certificates", {}, SecondsSince(start)};
     }
-    // The other header fields as a list node: a value may hold a comma, which the
-    // option's text form would take for the end of an item.
-    std::vector<std::string> lines;
-    for (const HeaderField& field : stream.fields) {
-        if (IsHeaderFieldName(field.name) && IsSafeHeaderValue(field.value)) {
-            lines.push_back(field.name + ": " + field.value);
-        }
-    }
-    if (!lines.empty()) {
-        std::vector<mpv_node> items(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            items[i].format = MPV_FORMAT_STRING;
-            items[i].u.string = lines[i].data();
-        }
-        mpv_node_list list{static_cast<int>(items.size()), items.data(), nullptr};
-        mpv_node node;
-        node.format = MPV_FORMAT_NODE_ARRAY;
-        node.u.list = &list;
-        mpv_set_option(core.handle, "http-header-fields", MPV_FORMAT_NODE, &node);
-    }
-    mpv_request_log_messages(core.handle, "warn");
-    if (const int error = mpv_initialize(core.handle); error < 0) {
-        return {Verdict::Dead, std::string("libmpv: ") + mpv_error_string(error), {}, 0};
+    mpv::SetStreamHeaders(core, stream, "");  // no user agent of the row's: libmpv's own
+    mpv::AskForWarnings(core);
+    if (const int error = mpv::StartCore(core); error < 0) {
+        return {Verdict::Dead, std::string("libmpv: ") + mpv::ErrorText(error), {}, 0};
     }
     // Each address the load leads to is judged as the player judges it.
-    constexpr std::uint64_t kEntryHook = 1;
-    if (const int error = platform::qt::AskBeforeEachEntry(core.handle, kEntryHook); error < 0) {
-        return {Verdict::Dead, std::string("libmpv: ") + mpv_error_string(error), {}, 0};
+    if (const int error = mpv::AskBeforeEachEntry(core, mpv::kEntryHook); error < 0) {
+        return {Verdict::Dead, std::string("libmpv: ") + mpv::ErrorText(error), {}, 0};
     }
     EntryGate gate;
     gate.Begin(stream.url);
     std::string refusal;  // why the last entry the gate refused was refused
     int lastError = 0;    // how the last entry a playlist led to failed
-    const char* command[] = {"loadfile", stream.url.c_str(), nullptr};
-    if (const int error = mpv_command(core.handle, command); error < 0) {
-        return {Verdict::Dead, mpv_error_string(error), {}, SecondsSince(start)};
+    if (const int error = mpv::Load(core, stream.url); error < 0) {
+        return {Verdict::Dead, mpv::ErrorText(error), {}, SecondsSince(start)};
     }
 
     std::vector<std::string> messages;  // warnings and errors, oldest first
@@ -145,64 +104,59 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
     for (;;) {
         const double left = timeoutSeconds - SecondsSince(start);
         if (left <= 0) break;
-        const mpv_event* event = mpv_wait_event(core.handle, left);
-        switch (event->event_id) {
-            case MPV_EVENT_LOG_MESSAGE: {
-                const auto* log = static_cast<const mpv_event_log_message*>(event->data);
-                if (messages.size() < 32) messages.push_back(Trimmed(log->text));
+        const Event event = mpv::WaitEvent(core, left);
+        switch (event.kind) {
+            case EventKind::LogLine:
+                if (messages.size() < 32) messages.push_back(Trimmed(event.logText));
                 break;
-            }
-            case MPV_EVENT_FILE_LOADED:
+            case EventKind::FileLoaded:
                 loaded = true;
                 break;
-            case MPV_EVENT_PLAYBACK_RESTART:
+            case EventKind::PlaybackRestart:
                 return {Verdict::Alive, {}, {}, SecondsSince(start)};
-            case MPV_EVENT_HOOK: {
-                const platform::qt::EntryAboutToOpen about = platform::qt::ReadEntryAboutToOpen(core.handle);
+            case EventKind::Hook: {
+                const mpv::EntryAboutToOpen about = mpv::ReadEntryAboutToOpen(core);
                 const EntryVerdict verdict = gate.Judge(about.address);
                 if (verdict != EntryVerdict::Open) {
-                    platform::qt::RefuseEntryAboutToOpen(core.handle);
+                    mpv::RefuseEntryAboutToOpen(core);
                     refusal = "refused the entry \"" + about.address +
                               "\": " + std::string(DescribeEntryVerdict(verdict));
                 }
-                mpv_hook_continue(core.handle, static_cast<const mpv_event_hook*>(event->data)->id);
+                mpv::ContinueHook(core, event.hook);
                 if (verdict == EntryVerdict::OverBudget) {
                     return {Verdict::Dead, std::string(DescribeEntryVerdict(verdict)), refusal,
                             SecondsSince(start)};
                 }
                 break;
             }
-            case MPV_EVENT_IDLE:
+            case EventKind::Idle:
                 // A playlist whose entries all ended without playing.
                 if (!redirected) break;
                 if (lastError < 0 || refusal.empty())
                     return Failure(messages, lastError, SecondsSince(start));
                 return {Verdict::Dead, "address not allowed", refusal, SecondsSince(start)};
-            case MPV_EVENT_END_FILE: {
-                const auto* end = static_cast<const mpv_event_end_file*>(event->data);
-                const int error = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : 0;
+            case EventKind::EndFile: {
+                const int error = event.error;  // 0 unless the entry failed
                 // A playlist: the entries it names follow, each judged; the one that plays decides.
-                if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+                if (event.endReason == EndReason::Redirected) {
                     redirected = true;
                     break;
                 }
                 if (redirected) {
-                    if (refusal.empty() || error != MPV_ERROR_LOADING_FAILED) lastError = error;
+                    if (refusal.empty() || mpv::EndErrorOf(error) != EndError::LoadingFailed)
+                        lastError = error;
                     break;
                 }
                 const double seconds = SecondsSince(start);
                 // The log travels apart from the events: the messages that say why
                 // may come just after the end. They come at once or not at all.
-                for (const mpv_event* late;
-                     (late = mpv_wait_event(core.handle, 0.1))->event_id != MPV_EVENT_NONE;) {
-                    if (late->event_id == MPV_EVENT_LOG_MESSAGE && messages.size() < 32) {
-                        messages.push_back(
-                            Trimmed(static_cast<const mpv_event_log_message*>(late->data)->text));
-                    }
+                for (Event late; (late = mpv::WaitEvent(core, 0.1)).kind != EventKind::None;) {
+                    if (late.kind == EventKind::LogLine && messages.size() < 32)
+                        messages.push_back(Trimmed(late.logText));
                 }
                 return Failure(messages, error, seconds);
             }
-            case MPV_EVENT_SHUTDOWN:
+            case EventKind::Shutdown:
                 return {Verdict::Dead, "the player shut down", {}, SecondsSince(start)};
             default:
                 break;
@@ -233,8 +187,8 @@ ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds,
         if (answered) answered(refused);
         return refused;
     }
-    Core core;
-    const ProbeOutcome outcome = Observe(core, stream, timeoutSeconds, start);
+    const mpv::CoreHandle core = mpv::CreateCore();
+    const ProbeOutcome outcome = Observe(core.get(), stream, timeoutSeconds, start);
     if (answered) answered(outcome);
     return outcome;  // the player core goes now, after the answer
 }

@@ -17,7 +17,6 @@
 #include "platform/qt/player/mpv_player.h"
 
 #include <malloc.h>
-#include <mpv/client.h>
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -35,8 +34,8 @@
 
 #include "catalogue/stream_address.h"
 #include "platform/backend.h"
-#include "platform/qt/player/mpv_core.h"
-#include "platform/qt/player/mpv_facts.h"
+#include "platform/mpv/mpv_core.h"
+#include "platform/mpv/mpv_events.h"
 #include "platform/qt/player/mpv_volume.h"
 #include "platform/qt/player/player_frame.h"
 #include "platform/qt/qt_hosted.h"
@@ -48,9 +47,35 @@ namespace {
 
 using lumora::PlayerStatus;
 using lumora::SessionTimer;
+using mpv::CoreHandle;
+using mpv::Event;
+using mpv::EventKind;
 
 constexpr int kVolumeAtStart = 50;
 constexpr int kTrimAfterEndMs = 3000;  // how long a channel must play before memory is trimmed
+
+// The player's core, started, with its log and the session's properties observed. Throws
+// ControlCreationError when libmpv refuses.
+CoreHandle CreatePlayerCore() {
+    CoreHandle core = mpv::CreateCore();
+    if (!core) throw ControlCreationError("libmpv: cannot create a player core");
+    auto check = [](int rc, const std::string& what) {
+        if (rc < 0) throw ControlCreationError("libmpv: " + what + ": " + mpv::ErrorText(rc));
+    };
+    std::vector<mpv::Option> options = mpv::ConfinedCoreOptions();
+    const std::vector<mpv::Option> own = mpv::PlayerCoreOptions();
+    options.insert(options.end(), own.begin(), own.end());
+    for (const auto& [name, value] : options) {
+        if (*value == '\0') continue;  // mpv's own default
+        check(mpv::SetOption(core.get(), name, value), std::string("option ") + name + "=" + value);
+    }
+    check(mpv::RequireVerifiedTls(core.get()), "verify certificates");
+    check(mpv::StartCore(core.get()), "initialise");
+    check(mpv::AskForWarnings(core.get()), "log messages");
+    check(mpv::ObserveSessionProperties(core.get()), "observe properties");
+    check(mpv::AskBeforeEachEntry(core.get(), mpv::kEntryHook), "judge each entry");
+    return core;
+}
 
 // --- the control ---------------------------------------------------------------------------------
 
@@ -95,9 +120,9 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
 
     // mpv's events, as facts for the session.
     void DrainEvents();
-    void HandleEvent(const mpv_event& event);
-    void TraceStep(mpv_event_id id);
-    void JudgeEntry(const mpv_event& event);
+    void HandleEvent(const Event& event);
+    void TraceStep(const Event& event);
+    void JudgeEntry(const Event& event);
     void OnFrameShown();
 
     // The session's requests.
@@ -122,7 +147,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void StopTimer(SessionTimer timer) override { timers_[static_cast<std::size_t>(timer)]->stop(); }
     void Note(const std::string& line) override { TracePlayer(line); }
 
-    MpvHandle mpv_;
+    CoreHandle mpv_;
     // Receives the calls posted from mpv's threads; goes after the core is destroyed.
     std::unique_ptr<QObject> events_ = std::make_unique<QObject>();
     std::atomic<bool> drainQueued_{false};
@@ -144,7 +169,9 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
 };
 
 MpvPlayer::MpvPlayer(std::string name)
-    : MediaPlayer(std::move(name)), mpv_(CreateCore()), frame_(mpv_.get(), FrameCallbacks(), kVolumeAtStart) {
+    : MediaPlayer(std::move(name)),
+      mpv_(CreatePlayerCore()),
+      frame_(mpv_.get(), FrameCallbacks(), kVolumeAtStart) {
     for (const SessionTimer which :
          {SessionTimer::Watchdog, SessionTimer::Retry, SessionTimer::OverPicture}) {
         auto* timer = new QTimer(events_.get());
@@ -163,11 +190,8 @@ MpvPlayer::MpvPlayer(std::string name)
     trimTimer_->setInterval(kTrimAfterEndMs);
     QObject::connect(trimTimer_, &QTimer::timeout, events_.get(), [] { malloc_trim(0); });
     ApplyVolume(volume_);
-    if (char* agent = mpv_get_property_string(mpv_.get(), "user-agent")) {
-        defaultUserAgent_ = agent;
-        mpv_free(agent);
-    }
-    mpv_set_wakeup_callback(mpv_.get(), &MpvPlayer::Wakeup, this);
+    defaultUserAgent_ = mpv::DefaultUserAgent(mpv_.get());
+    mpv::SetWakeup(mpv_.get(), &MpvPlayer::Wakeup, this);
     Wakeup(this);  // what mpv queued before the callback was there
 }
 
@@ -181,7 +205,7 @@ void MpvPlayer::TearDown() {
     if (!mpv_) return;
     for (QTimer* timer : timers_) timer->stop();
     frame_.FreeRenderer();
-    mpv_set_wakeup_callback(mpv_.get(), nullptr, nullptr);
+    mpv::SetWakeup(mpv_.get(), nullptr, nullptr);
     mpv_.reset();
 }
 
@@ -235,8 +259,7 @@ void MpvPlayer::SetVolume(int volume) {
 void MpvPlayer::ApplyVolume(int volume) {
     volume_ = std::clamp(volume, 0, 100);
     TracePlayer("volume " + std::to_string(volume_));
-    double value = MpvVolume(volume_);
-    if (mpv_) mpv_set_property_async(mpv_.get(), 0, "volume", MPV_FORMAT_DOUBLE, &value);
+    if (mpv_) mpv::SetVolumeAsync(mpv_.get(), MpvVolume(volume_));
 }
 
 void MpvPlayer::SetMuted(bool muted) {
@@ -245,9 +268,8 @@ void MpvPlayer::SetMuted(bool muted) {
 
 void MpvPlayer::ApplyMute(bool muted) {
     muted_ = muted;
-    int flag = muted ? 1 : 0;
     TracePlayer(muted ? "mute on" : "mute off");
-    if (mpv_) mpv_set_property_async(mpv_.get(), 0, "mute", MPV_FORMAT_FLAG, &flag);
+    if (mpv_) mpv::SetMuteAsync(mpv_.get(), muted);
     frame_.ShowMuted(muted);
 }
 
@@ -255,10 +277,8 @@ void MpvPlayer::ApplyMute(bool muted) {
 
 void MpvPlayer::Command(std::initializer_list<const char*> args, std::uint64_t replyId) {
     if (!mpv_) return;
-    std::vector<const char*> argv(args);
-    argv.push_back(nullptr);
-    const int rc = mpv_command_async(mpv_.get(), replyId, argv.data());
-    if (rc < 0) TracePlayer(std::string("command ") + argv[0] + " refused: " + mpv_error_string(rc));
+    const int rc = mpv::CommandAsync(mpv_.get(), args, replyId);
+    if (rc < 0) TracePlayer(std::string("command ") + *args.begin() + " refused: " + mpv::ErrorText(rc));
 }
 
 void MpvPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) {
@@ -266,31 +286,18 @@ void MpvPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& stre
     firstFrameShown_ = false;
     restartTraced_ = false;
     // Set on every load, so one channel's header fields never reach the next.
-    const std::string& userAgent = stream.userAgent.empty() ? defaultUserAgent_ : stream.userAgent;
-    mpv_set_property_string(mpv_.get(), "user-agent", userAgent.c_str());
-    mpv_set_property_string(mpv_.get(), "referrer", stream.referrer.c_str());
+    mpv::SetStreamHeaders(mpv_.get(), stream, defaultUserAgent_);
     // The video output is made with the first stream. Without it, sound still plays; a video ends
     // with "no video output" in the status.
     if (MpvVideoWindow* video = frame_.Video(); video && !rendererReported_) {
         rendererReported_ = true;
         if (!video->MakeRenderer())
-            TracePlayer(std::string("renderer failed ") + mpv_error_string(video->rendererError));
+            TracePlayer(std::string("renderer failed ") + mpv::ErrorText(video->rendererError));
     }
-    // The other fields (Origin, Cookie, ...) as a list node, since a value may hold a comma.
-    std::vector<std::string> headerLines = lumora::ExtraHeaderLines(stream);
-    std::vector<mpv_node> headerItems(headerLines.size());
-    for (size_t i = 0; i < headerLines.size(); ++i) {
-        headerItems[i].format = MPV_FORMAT_STRING;
-        headerItems[i].u.string = headerLines[i].data();
-    }
-    mpv_node_list headerList{static_cast<int>(headerItems.size()), headerItems.data(), nullptr};
-    mpv_node headerNode{};
-    headerNode.format = MPV_FORMAT_NODE_ARRAY;
-    headerNode.u.list = &headerList;
-    mpv_set_property(mpv_.get(), "http-header-fields", MPV_FORMAT_NODE, &headerNode);
     sinceLoad_.start();
     TracePlayer("load " + stream.url);
-    Command({"loadfile", stream.url.c_str(), "replace"}, kLoadReplyBase + load);
+    if (const int rc = mpv::LoadAsync(mpv_.get(), mpv::kLoadReplyBase + load, stream.url); rc < 0)
+        TracePlayer(std::string("command loadfile refused: ") + mpv::ErrorText(rc));
 }
 
 // --- mpv's events --------------------------------------------------------------------------------
@@ -298,51 +305,51 @@ void MpvPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& stre
 void MpvPlayer::DrainEvents() {
     drainQueued_ = false;
     while (mpv_) {
-        const mpv_event* event = mpv_wait_event(mpv_.get(), 0);
-        if (event->event_id == MPV_EVENT_NONE) break;
-        HandleEvent(*event);
+        const Event event = mpv::WaitEvent(mpv_.get(), 0);
+        if (event.kind == EventKind::None) break;
+        HandleEvent(event);
     }
     // mpv hands out log messages only when no other event waits, so the lines that explain a failed
     // load may come after its end: they are all in once the queue is empty.
     session_.FactsSettled();
 }
 
-void MpvPlayer::HandleEvent(const mpv_event& event) {
-    TraceStep(event.event_id);
-    if (event.event_id == MPV_EVENT_HOOK) {
+void MpvPlayer::HandleEvent(const Event& event) {
+    TraceStep(event);
+    if (event.kind == EventKind::Hook) {
         JudgeEntry(event);
         return;
     }
     const bool hadVideo = session_.HasVideo();
-    TellSession(session_, event);
+    if (!mpv::TellSession(session_, event)) TracePlayer("load reply without an entry id");
+    if (event.kind == EventKind::LogLine) TracePlayer("mpv [" + event.logPrefix + "] " + event.logText);
     if (session_.HasVideo() != hadVideo) RaiseStateChanged();
-    if (event.event_id == MPV_EVENT_END_FILE) trimTimer_->start();
+    if (event.kind == EventKind::EndFile) trimTimer_->start();
 }
 
 // libmpv waits in its hook until this answers; the session may also end the load from here (a
 // load over its budget), which only queues commands.
-void MpvPlayer::JudgeEntry(const mpv_event& event) {
-    const auto& hook = *static_cast<const mpv_event_hook*>(event.data);
-    if (event.reply_userdata == kEntryHook) {
-        const EntryAboutToOpen about = ReadEntryAboutToOpen(mpv_.get());
-        if (!session_.AdmitEntry(about.entry, about.address)) RefuseEntryAboutToOpen(mpv_.get());
+void MpvPlayer::JudgeEntry(const Event& event) {
+    if (event.reply == mpv::kEntryHook) {
+        const mpv::EntryAboutToOpen about = mpv::ReadEntryAboutToOpen(mpv_.get());
+        if (!session_.AdmitEntry(about.entry, about.address)) mpv::RefuseEntryAboutToOpen(mpv_.get());
     }
-    if (mpv_) mpv_hook_continue(mpv_.get(), hook.id);
+    if (mpv_) mpv::ContinueHook(mpv_.get(), event.hook);
 }
 
 // The steps of a load up to its first picture, for timing a zap against mpv's own: when mpv's events
 // were taken off its queue, in ms since the load was sent.
-void MpvPlayer::TraceStep(mpv_event_id id) {
+void MpvPlayer::TraceStep(const Event& event) {
     if (!TraceEnabled() || restartTraced_ || !sinceLoad_.isValid()) return;
-    switch (id) {
-        case MPV_EVENT_START_FILE:
-        case MPV_EVENT_FILE_LOADED:
-        case MPV_EVENT_VIDEO_RECONFIG:
-        case MPV_EVENT_PLAYBACK_RESTART: {
-            restartTraced_ = id == MPV_EVENT_PLAYBACK_RESTART;
+    switch (event.kind) {
+        case EventKind::StartFile:
+        case EventKind::FileLoaded:
+        case EventKind::VideoReconfig:
+        case EventKind::PlaybackRestart: {
+            restartTraced_ = event.kind == EventKind::PlaybackRestart;
             char ms[32];
             std::snprintf(ms, sizeof ms, " %.1f ms", static_cast<double>(sinceLoad_.nsecsElapsed()) / 1e6);
-            TracePlayer(std::string("step ") + mpv_event_name(id) + ms);
+            TracePlayer(std::string("step ") + event.name + ms);
             break;
         }
         default:

@@ -20,8 +20,6 @@
 #pragma once
 
 #include <QtGui/qguiapplication_platform.h>
-#include <mpv/client.h>
-#include <mpv/render_gl.h>
 
 #include <QEvent>
 #include <QExposeEvent>
@@ -42,6 +40,9 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "platform/mpv/mpv_core.h"
+#include "platform/mpv/mpv_render.h"
 
 namespace platform::qt {
 
@@ -75,7 +76,7 @@ class MpvVideoWindow final : public QWindow {
         offscreen_->create();
         if (!gl_->create() || !gl_->makeCurrent(offscreen_.get())) {
             gl_.reset();
-            rendererError = MPV_ERROR_UNSUPPORTED;
+            rendererError = mpv::UnsupportedError();
             return false;
         }
         CreateRenderer(mpv_);
@@ -89,7 +90,7 @@ class MpvVideoWindow final : public QWindow {
     MpvVideoWindow& operator=(const MpvVideoWindow&) = delete;
 
     int rendererError = 0;
-    bool HasRenderer() const { return render_ != nullptr; }
+    bool HasRenderer() const { return render_.Exists(); }
 
     // Black until mpv sends the next new picture: the last picture of a channel that ended or was
     // left must not stand behind the next channel's status.
@@ -108,10 +109,9 @@ class MpvVideoWindow final : public QWindow {
     // Must run before the mpv core is destroyed; no renderer is made again afterwards.
     void FreeRenderer() {
         rendererTried_ = true;
-        if (!render_) return;
+        if (!render_.Exists()) return;
         gl_->makeCurrent(offscreen_.get());
-        mpv_render_context_free(render_);
-        render_ = nullptr;
+        render_.Free();
         gl_->doneCurrent();
     }
 
@@ -142,25 +142,11 @@ class MpvVideoWindow final : public QWindow {
     }
 
     void CreateRenderer(mpv_handle* mpv) {
-        mpv_opengl_init_params init{&GetProcAddress, nullptr};
-        int advancedControl = 0;
-        std::vector<mpv_render_param> params{
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
-            {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &init},
-            {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advancedControl},
-        };
         // Hardware decoding interop on X11 needs the display of our GL context.
-        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-            if (x11->display()) params.push_back({MPV_RENDER_PARAM_X11_DISPLAY, x11->display()});
-        }
-        params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
-        const int rc = mpv_render_context_create(&render_, mpv, params.data());
-        if (rc < 0) {
-            render_ = nullptr;
-            rendererError = rc;
-            return;
-        }
-        mpv_render_context_set_update_callback(render_, &MpvVideoWindow::OnUpdate, this);
+        void* display = nullptr;
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            display = x11->display();
+        rendererError = render_.Create(mpv, &GetProcAddress, display, &MpvVideoWindow::OnUpdate, this);
     }
 
     // From an mpv thread: only post.
@@ -173,27 +159,18 @@ class MpvVideoWindow final : public QWindow {
 
     void FrameReady() {
         updateQueued_ = false;
-        if (!render_) return;
-        if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME)) return;
-        // Redraws of the last picture (e.g. after a resize) are not news for the player.
-        mpv_render_frame_info info{};
-        mpv_render_param query{MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info};
-        const bool newPicture = mpv_render_context_get_info(render_, query) >= 0 &&
-                                (info.flags & MPV_RENDER_FRAME_INFO_PRESENT) &&
-                                !(info.flags & MPV_RENDER_FRAME_INFO_REDRAW);
-        if (newPicture) black_ = false;
+        const mpv::Renderer::Waiting waiting = render_.Update();
+        if (!waiting.frame) return;
+        if (waiting.newPicture) black_ = false;
         if (isExposed() && !black_) {
             Paint();
-            if (newPicture && frameShown) frameShown();
+            if (waiting.newPicture && frameShown) frameShown();
             return;
         }
         // Not on the screen (hidden, minimised) or kept black: the frame is still taken from mpv,
         // or its video clock would wait for it.
         gl_->makeCurrent(offscreen_.get());
-        int skip = 1;
-        mpv_render_param params[] = {{MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
-                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
-        mpv_render_context_render(render_, params);
+        render_.Skip();
         gl_->doneCurrent();
     }
 
@@ -204,23 +181,13 @@ class MpvVideoWindow final : public QWindow {
         const qreal ratio = devicePixelRatio();
         const int width = static_cast<int>(this->width() * ratio);
         const int height = static_cast<int>(this->height() * ratio);
-        if (!render_ || black_) {
+        if (!render_.Exists() || black_) {
             QOpenGLFunctions* f = gl_->functions();
             f->glViewport(0, 0, width, height);
             f->glClearColor(0, 0, 0, 1);
             f->glClear(GL_COLOR_BUFFER_BIT);
         } else {
-            mpv_opengl_fbo fbo{static_cast<int>(gl_->defaultFramebufferObject()), width, height, 0};
-            int flipY = 1;
-            // Never sleep on the Qt thread until the frame's display time.
-            int blockForTargetTime = 0;
-            mpv_render_param params[] = {
-                {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
-                {MPV_RENDER_PARAM_FLIP_Y, &flipY},
-                {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &blockForTargetTime},
-                {MPV_RENDER_PARAM_INVALID, nullptr},
-            };
-            mpv_render_context_render(render_, params);
+            render_.Draw(static_cast<int>(gl_->defaultFramebufferObject()), width, height);
         }
         if (!caption_.isEmpty()) PaintCaption(width, height, ratio);
         gl_->swapBuffers(this);
@@ -252,7 +219,7 @@ class MpvVideoWindow final : public QWindow {
     QString caption_;
     std::unique_ptr<QOpenGLContext> gl_;
     std::unique_ptr<QOffscreenSurface> offscreen_;
-    mpv_render_context* render_ = nullptr;
+    mpv::Renderer render_;
     std::atomic<bool> updateQueued_{false};
     bool black_ = false;  // show black instead of mpv's last picture
 };
