@@ -70,13 +70,9 @@ std::string DefaultUserAgent(mpv_handle* core);
 // (ContinueHook) once judged, or the core waits.
 int AskBeforeEachEntry(mpv_handle* core, std::uint64_t reply);
 
-// What the hooked load is about to open: the playlist entry's id (-1 if libmpv does not say) and
-// its address as libmpv names it.
-struct EntryAboutToOpen {
-    std::int64_t entry = -1;
-    std::string address;
-};
-EntryAboutToOpen ReadEntryAboutToOpen(mpv_handle* core);
+// The address the hooked load is about to open, as libmpv names it. (Which entry it is, the
+// StartFile event just before the hook has said.)
+std::string EntryAddressAboutToOpen(mpv_handle* core);
 
 // Makes the hooked entry fail at once instead of opening what it names: no protocol handler
 // knows this scheme, so the entry ends with "loading failed" and nothing of it is opened.

@@ -115,11 +115,11 @@ ProbeOutcome Observe(mpv_handle* core, const StreamAddress& stream, double timeo
             case EventKind::PlaybackRestart:
                 return {Verdict::Alive, {}, {}, SecondsSince(start)};
             case EventKind::Hook: {
-                const mpv::EntryAboutToOpen about = mpv::ReadEntryAboutToOpen(core);
-                const EntryVerdict verdict = gate.Judge(about.address);
+                const std::string address = mpv::EntryAddressAboutToOpen(core);
+                const EntryVerdict verdict = gate.Judge(address);
                 if (verdict != EntryVerdict::Open) {
                     mpv::RefuseEntryAboutToOpen(core);
-                    refusal = "refused the entry \"" + about.address +
+                    refusal = "refused the entry \"" + address +
                               "\": " + std::string(DescribeEntryVerdict(verdict));
                 }
                 mpv::ContinueHook(core, event.hook);

@@ -160,6 +160,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
     int volume_ = kVolumeAtStart;
     bool muted_ = false;
+    std::int64_t startedEntry_ = -1;  // the entry libmpv started last: the one its load hook is about
     bool rendererReported_ = false;
     bool firstFrameShown_ = false;
     bool restartTraced_ = false;
@@ -320,6 +321,7 @@ void MpvPlayer::HandleEvent(const Event& event) {
         JudgeEntry(event);
         return;
     }
+    if (event.kind == EventKind::StartFile) startedEntry_ = event.entry;
     const bool hadVideo = session_.HasVideo();
     if (!mpv::TellSession(session_, event)) TracePlayer("load reply without an entry id");
     if (event.kind == EventKind::LogLine) TracePlayer("mpv [" + event.logPrefix + "] " + event.logText);
@@ -330,9 +332,9 @@ void MpvPlayer::HandleEvent(const Event& event) {
 // libmpv waits in its hook until this answers; the session may also end the load from here (a
 // load over its budget), which only queues commands.
 void MpvPlayer::JudgeEntry(const Event& event) {
-    if (event.reply == mpv::kEntryHook) {
-        const mpv::EntryAboutToOpen about = mpv::ReadEntryAboutToOpen(mpv_.get());
-        if (!session_.AdmitEntry(about.entry, about.address)) mpv::RefuseEntryAboutToOpen(mpv_.get());
+    if (event.reply == mpv::kEntryHook &&
+        !session_.AdmitEntry(startedEntry_, mpv::EntryAddressAboutToOpen(mpv_.get()))) {
+        mpv::RefuseEntryAboutToOpen(mpv_.get());
     }
     if (mpv_) mpv::ContinueHook(mpv_.get(), event.hook);
 }
