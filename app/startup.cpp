@@ -51,9 +51,13 @@ void InstallLateComponentFailure(Program& p) {
     });
 }
 
+// Why the main window's controls could not be created: a component (the media player) is missing,
+// which the user can fetch, or anything else.
+enum class ControlsFailure { ComponentMissing, Other };
+
 // A failure while the main window's controls are created.
-[[noreturn]] void ControlsFailed(Program& p, bool componentMissing) {
-    if (componentMissing) {
+[[noreturn]] void ControlsFailed(Program& p, ControlsFailure failure) {
+    if (failure == ControlsFailure::ComponentMissing) {
         p.backend.MessageBox(kMsgPlayerMissingAtStart, kTitle);
         p.backend.ShellOpen(p.links.PlayerDownloadUrl);
     }
@@ -133,9 +137,9 @@ void StartProgram(Program& p) {
     } catch (const platform::ProgramEnded&) {
         throw;
     } catch (const platform::ControlCreationError&) {
-        ControlsFailed(p, true);
+        ControlsFailed(p, ControlsFailure::ComponentMissing);
     } catch (...) {
-        ControlsFailed(p, false);
+        ControlsFailed(p, ControlsFailure::Other);
     }
 
     LoadFrmMain(p);

@@ -24,7 +24,7 @@ LocalFile ReadLocalFile(const std::filesystem::path& file, std::string& bytes) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return {LocalRead::CannotRead, std::strerror(errno)};
     if (!S_ISREG(info.st_mode)) return {LocalRead::Refused, "not a regular file"};
-    const LocalFile tooLarge{LocalRead::Refused, "larger than 64 MB"};
+    LocalFile tooLarge{LocalRead::Refused, "larger than 64 MB"};
     if (info.st_size > kMaxLocalFileBytes) return tooLarge;
     bytes.reserve(static_cast<size_t>(info.st_size));
     char buffer[65536];

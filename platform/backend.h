@@ -1,6 +1,19 @@
 // What the system needs of the machine besides its window model: creating the
 // embedded controls, the message loop, message boxes, the shell, the global hot
 // key, the screen and the mouse. One backend is active per process.
+//
+// Threads: the system calls every function here, and every control of the model, on one thread,
+// the one that runs Run(); a backend raises the model's events (clicks, keys, timers, the
+// player's StateChanged, WM_HOTKEY) on that thread only, never from a thread of its own or of a
+// library (libmpv's callbacks and a plug-in's loading thread only post a call to it).
+//
+// Re-entrancy: DoEvents() and a modal MessageBox() run the waiting events before they return, so
+// any handler may run inside them, and the state the caller read before may have changed when
+// they return. PlayStream calls DoEvents() after setting the player's address: the clicks and
+// ticks queued meanwhile run there, and one of them may open another channel (a nested
+// OpenChannel) before PlayStream returns. A caller reads again what it needs after such a call.
+// The other calls do not run waiting events; a player's setter may raise StateChanged before it
+// returns (SetVolume does, and so may SetURL when the status changes at once).
 #pragma once
 
 #include <cstdint>

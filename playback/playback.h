@@ -42,17 +42,17 @@ struct Playback {
     const PlaybackRequests& requests;
 };
 
-void OpenChannel(const Playback& playback, int labelIndex);  // lblUrl(i) Click
+void OpenChannel(const Playback& pb, int labelIndex);  // lblUrl(i) Click
 // Opens catalogue row `row` as a click on its label does, remembering it and its category for zapping.
-void OpenRow(const Playback& playback, int row, int category);
-void PlayStream(const Playback& playback, const std::string& address);
-void ShowWebPage(const Playback& playback, const std::string& address);
+void OpenRow(const Playback& pb, int row, int category);
+void PlayStream(const Playback& pb, const std::string& address);
+void ShowWebPage(const Playback& pb, const std::string& address);
 // A channel or another line of it just opened: the player plays again.
-void ChannelOpened(const Playback& playback);
-void PlayerMouseEvent(const Playback& playback, std::int16_t button, std::int16_t shift, std::int32_t x,
+void ChannelOpened(const Playback& pb);
+void PlayerMouseEvent(const Playback& pb, std::int16_t button, std::int16_t shift, std::int32_t x,
                       std::int32_t y);
 
 // Connects the channel labels' clicks, lblFull and the player's mouse event and wheel.
-void WirePlayback(const Playback& playback);
+void WirePlayback(const Playback& pb);
 
 }  // namespace lumora

@@ -83,7 +83,7 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
   private:
     // The session's requests.
     std::int64_t NowMs() const override;
-    void LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) override;
+    void LoadStream(std::uint64_t load, const lumora::StreamAddress& address) override;
     void StopStream() override;
     void BlankPicture() override { ++blankings; }
     void ShowStatus(lumora::PlayerStatus, int, const std::string&) override { RaiseStateChanged(); }

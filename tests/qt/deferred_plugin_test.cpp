@@ -132,9 +132,15 @@ TEST(DeferredPlugin, AComponentNeededNowAndThenLoadsWhenFirstAskedAfterTheWindow
     DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
                           DeferredPlugin::Turn::AfterOthers, Recording(ran, frame),
                           DeferredPlugin::Need::WhenAsked);
+    // A witness in the same window, loaded in the same turn after the exposure whatever happens:
+    // once it is ready, a component that would load without being asked would have begun.
+    QWidget* witnessFrame = new QWidget(&window);
+    std::vector<std::string> witnessRan;
+    DeferredPlugin witness(witnessFrame, folder.path(), {ProgramFolder::kFile, "cos"},
+                           DeferredPlugin::Turn::AfterOthers, Recording(witnessRan, witnessFrame));
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);  // past the exposure and the turn after it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return witnessRan.size() >= 3; }, kBoundMs));
+    EXPECT_EQ(witnessRan.back(), "ready in frame");
     EXPECT_TRUE(ran.empty()) << "loaded before it was asked for";
     EXPECT_FALSE(plugin.Begun());
 

@@ -356,14 +356,14 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             titleChanges.push_back("no title: took \"" + title + "\" from the address");
         }
         if (settings_.stripTitleTags) title = StripTitleTags(title);
-        Mended mendedTitle = MendText(title, true, encoder_);
+        Mended mendedTitle = MendText(title, Blank::Refused, encoder_);
         if (!mendedTitle.refusal.empty()) {
             Note(source, entry.line, "left out: no usable title (" + mendedTitle.refusal + ")");
             ++counts_.unusable;
             return;
         }
         titleChanges.insert(titleChanges.end(), mendedTitle.changes.begin(), mendedTitle.changes.end());
-        Mended spare = MendText(entry.Attribute("tvg-id"), false, encoder_);
+        Mended spare = MendText(entry.Attribute("tvg-id"), Blank::Allowed, encoder_);
 
         const int category = CategoryOf(entry, name);
         if (category == kLeaveOut) {

@@ -100,7 +100,7 @@ std::pair<size_t, size_t> HostOf(std::string_view url) {
 
 }  // namespace
 
-Mended MendText(std::string_view utf8, bool required, Cp936Encoder& encoder) {
+Mended MendText(std::string_view utf8, Blank blank, Cp936Encoder& encoder) {
     Mended result;
     bool controls = false;
     std::vector<std::string> replaced, dropped;
@@ -144,7 +144,7 @@ Mended MendText(std::string_view utf8, bool required, Cp936Encoder& encoder) {
         result.changes.push_back("every \";\" became \"；\", so the text holds no separator \";;\"");
     }
     result.text = std::move(safeText);
-    if (required && result.text.find_first_not_of(' ') == std::string::npos) {
+    if (blank == Blank::Refused && result.text.find_first_not_of(' ') == std::string::npos) {
         result.refusal = "nothing is left of the text but blanks";
     }
     return result;

@@ -24,8 +24,9 @@ struct Mended {
 //    other character it cannot hold is left out;
 //  - when the text holds ";;" or ends with ";", every ";" becomes the
 //    full-width "；", so the separator cannot arise.
-// A text that ends up empty or blank is refused when `required`.
-Mended MendText(std::string_view utf8, bool required, Cp936Encoder& encoder);
+// A text that ends up empty or blank is refused when it is Blank::Refused.
+enum class Blank { Allowed, Refused };
+Mended MendText(std::string_view utf8, Blank blank, Cp936Encoder& encoder);
 
 // The URL of an address. A URL with a scheme ("name:") gets its characters
 // beyond ASCII, and each ";" when it holds ";;" or ends with ";",

@@ -182,13 +182,13 @@ ProbeOutcome ProbeStream(const StreamAddress& stream, double timeoutSeconds,
     // no player core is made for one it refuses.
     if (const AddressVerdict verdict = CheckPlayableAddress(stream.url);
         verdict != AddressVerdict::Playable) {
-        const ProbeOutcome refused{
+        ProbeOutcome refused{
             Verdict::Dead, "address not allowed: " + std::string(DescribeAddressVerdict(verdict)), {}, 0};
         if (answered) answered(refused);
         return refused;
     }
     const mpv::CoreHandle core = mpv::CreateCore();
-    const ProbeOutcome outcome = Observe(core.get(), stream, timeoutSeconds, start);
+    ProbeOutcome outcome = Observe(core.get(), stream, timeoutSeconds, start);
     if (answered) answered(outcome);
     return outcome;  // the player core goes now, after the answer
 }
