@@ -111,7 +111,8 @@ TEST_F(ImportTool, ATxtListAndItsM3uTwinGiveTheSameList) {
     EXPECT_NE(txt.err.find("twin.txt:8: not a channel line"), std::string::npos) << txt.err;
     EXPECT_NE(txt.err.find("twin.txt:9: a channel line without an address"), std::string::npos) << txt.err;
     const auto catalogue = Load(fromTxt);
-    EXPECT_EQ(catalogue->ChannelCatalogue[3].address,
+    // 央视频道 is category 0 推荐频道, its first channel the list's first.
+    EXPECT_EQ(catalogue->ChannelCatalogue[catalogue->CategoryStart[0]].address,
               "http://127.0.0.1:8765/cctv1/a.m3u8^http://127.0.0.1:8765/cctv1/b.m3u8");
 }
 
