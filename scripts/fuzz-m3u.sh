@@ -18,12 +18,12 @@ sources=(
     catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/channel_lines.cpp catalogue/cp936.cpp
     catalogue/file_url.cpp catalogue/local_file.cpp catalogue/m3u.cpp
     catalogue/playable_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
-    tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
-    tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp tools/lumora-catalogue/playlist_text.cpp
+    catalogue/import/importer.cpp catalogue/import/look_alikes.cpp
+    catalogue/import/mapping.cpp catalogue/import/mend.cpp catalogue/import/playlist_text.cpp
     tests/tools/m3u_fuzz.cpp
 )
 binary=$work/m3u_fuzz
-newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tools/lumora-catalogue/*.h tests/catalogue/*.h | head -n 1)
+newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h catalogue/import/*.h tools/lumora-catalogue/*.h tests/catalogue/*.h | head -n 1)
 if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-m3u: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/import/importer.h"
+#include "catalogue/import/mapping.h"
 #include "catalogue/m3u.h"
-#include "tools/lumora-catalogue/importer.h"
-#include "tools/lumora-catalogue/mapping.h"
 
 namespace lumora::tool {
 namespace {

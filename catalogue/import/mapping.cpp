@@ -1,4 +1,4 @@
-#include "tools/lumora-catalogue/mapping.h"
+#include "catalogue/import/mapping.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "catalogue/grid_shape.h"
 #include "catalogue/local_file.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 std::string_view Trim(std::string_view text) {
@@ -301,4 +301,4 @@ std::optional<int> DefaultCategoryOf(std::string_view group) {
     return FindWithParts(group, [](const std::string& folded) { return DefaultOfOne(folded); });
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

@@ -1,4 +1,4 @@
-#include "tools/lumora-catalogue/playlist_text.h"
+#include "catalogue/import/playlist_text.h"
 
 #include <curl/curl.h>
 #include <iconv.h>
@@ -10,7 +10,7 @@
 
 #include "catalogue/utf8.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 struct Converter {
@@ -143,7 +143,16 @@ namespace {
 struct Download {
     std::string bytes;
     bool tooLarge = false;
+    const FetchWatch* watch = nullptr;
+    bool stopped = false;
 };
+
+int Watch(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* download = static_cast<Download*>(user);
+    if ((*download->watch)(static_cast<long long>(download->bytes.size()))) return 0;
+    download->stopped = true;
+    return 1;  // ends the transfer
+}
 
 size_t Receive(char* data, size_t size, size_t count, void* user) {
     auto* download = static_cast<Download*>(user);
@@ -158,7 +167,7 @@ size_t Receive(char* data, size_t size, size_t count, void* user) {
 
 }  // namespace
 
-Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
+Fetched FetchPlaylist(const std::string& url, long timeoutSeconds, const FetchWatch& watch) {
     Fetched fetched;
     std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -182,6 +191,12 @@ Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+    if (watch) {
+        download.watch = &watch;
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Watch);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &download);
+    }
     const CURLcode result = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
@@ -189,7 +204,9 @@ Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
         curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         fetched.url = effective;
     if (fetched.url.empty()) fetched.url = url;
-    if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+    if (download.stopped) {
+        fetched.error = "cancelled";
+    } else if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
         fetched.error = "larger than 64 MB";
     } else if (result == CURLE_COULDNT_RESOLVE_HOST) {
         fetched.error = "host not found";
@@ -211,4 +228,4 @@ Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
     return fetched;
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora
