@@ -1,5 +1,6 @@
 #include "catalogue/import/import_lists.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -93,6 +94,65 @@ std::string WriteUserList(const std::filesystem::path& file, std::string_view by
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) return "cannot make the folder of " + file.string() + ": " + error.message();
     return WriteFileAtomically(file, bytes, FileAccess::Private);
+}
+
+std::filesystem::path ListAddressesFile(const std::filesystem::path& list) {
+    return list.parent_path() / "addresses.txt";
+}
+
+std::vector<std::string> ReadListAddresses(const std::filesystem::path& list) {
+    std::string error;
+    const std::optional<std::string> text = ReadWholeFile(ListAddressesFile(list), error);
+    std::vector<std::string> addresses;
+    if (!text) return addresses;
+    for (size_t at = 0; at < text->size();) {
+        size_t end = std::min(text->find('\n', at), text->size());
+        std::string line = text->substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty()) {
+            if (!IsPlaylistUrl(line)) return {};  // not ours: nothing to fetch again
+            addresses.push_back(std::move(line));
+        }
+    }
+    return addresses;
+}
+
+std::string InstallUserList(const std::filesystem::path& list, std::string_view bytes,
+                            const std::vector<std::string>& sources) {
+    bool addresses = !sources.empty();
+    std::string text;
+    for (const std::string& source : sources) {
+        addresses = addresses && IsPlaylistUrl(source) && source.find_first_of("\r\n") == std::string::npos;
+        text += source + "\n";
+    }
+    const std::filesystem::path kept = ListAddressesFile(list);
+    std::string error;
+    const std::optional<std::string> before = ReadWholeFile(kept, error);
+    std::error_code made;
+    std::filesystem::create_directories(list.parent_path(), made);
+    if (made) return "cannot make the folder of " + list.string() + ": " + made.message();
+    // The addresses first: should the list then fail, they are put back as they were.
+    if (addresses) {
+        if (std::string wrote = WriteFileAtomically(kept, text, FileAccess::Private); !wrote.empty())
+            return wrote;
+    }
+    if (std::string wrote = WriteUserList(list, bytes); !wrote.empty()) {
+        if (addresses) {
+            std::error_code ignored;
+            if (before) {
+                WriteFileAtomically(kept, *before, FileAccess::Private);
+            } else {
+                std::filesystem::remove(kept, ignored);
+            }
+        }
+        return wrote;
+    }
+    if (!addresses) {
+        std::error_code ignored;
+        std::filesystem::remove(kept, ignored);
+    }
+    return {};
 }
 
 }  // namespace lumora

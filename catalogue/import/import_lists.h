@@ -44,4 +44,15 @@ std::string EncodeImportedList(const Importer& importer, const std::string& outp
 // hold the cookies and passwords of the channels' sites), replaced at once or not at all.
 std::string WriteUserList(const std::filesystem::path& file, std::string_view bytes);
 
+// The addresses a user's list was made from, kept beside it for an update: one a line.
+std::filesystem::path ListAddressesFile(const std::filesystem::path& list);
+// The addresses kept for `list`; empty when the list was not made from addresses alone.
+std::vector<std::string> ReadListAddresses(const std::filesystem::path& list);
+
+// Installs `bytes` as the user's list made from `sources`, with its addresses file: written
+// when every source is an http/https address, removed otherwise (a file cannot be fetched
+// again). On a failure both are as they were.
+std::string InstallUserList(const std::filesystem::path& list, std::string_view bytes,
+                            const std::vector<std::string>& sources);
+
 }  // namespace lumora

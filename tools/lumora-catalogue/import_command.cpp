@@ -187,7 +187,7 @@ int Import(Arguments& arguments) {
     }
     // The user's own list may hold the cookies and passwords of the channels' sites.
     if (std::string error = arguments.install
-                                ? WriteUserList(arguments.output, bytes)
+                                ? InstallUserList(arguments.output, bytes, arguments.playlists)
                                 : WriteFileAtomically(arguments.output, bytes, FileAccess::Shared);
         !error.empty()) {
         return Failed(error);
