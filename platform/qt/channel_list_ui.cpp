@@ -19,6 +19,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/qt/trace.h"
+
 namespace platform::qt {
 namespace {
 
@@ -74,12 +76,14 @@ std::optional<std::string> AskForChannelListIn(QWidget* parent, std::string_view
         field->setFocus();
     });
     field->setFocus();
+    TracePlayer("list dialog");
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return field->text().trimmed().toStdString();
 }
 
 bool ConfirmIn(QWidget* parent, std::string_view text, std::string_view caption) {
     QMessageBox box(QMessageBox::Question, Text(caption), Text(text), QMessageBox::NoButton, parent);
+    TracePlayer("list question " + std::string(text));
     QPushButton* yes = box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     QPushButton* no = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box.setDefaultButton(no);
@@ -95,6 +99,7 @@ void BoxWithDetailsIn(QWidget* parent, std::string_view text, std::string_view d
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     if (!details.empty()) box.setDetailedText(Text(details));
+    TracePlayer("list box " + std::string(text));
     box.exec();
 }
 
@@ -116,6 +121,7 @@ void StartInBackground(QWidget* parent, BackgroundWork work) {
             running->dialog->deleteLater();
         }
         thread->deleteLater();
+        TracePlayer("list work done");
         running->work.done();
     });
     QTimer::singleShot(kQuietMs, context, [running, parent] {
@@ -142,6 +148,7 @@ void StartInBackground(QWidget* parent, BackgroundWork work) {
         tick->start(kProgressEveryMs);
         running->dialog = dialog;
         dialog->show();
+        TracePlayer("list progress");
     });
     thread->start();
 }

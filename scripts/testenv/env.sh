@@ -15,7 +15,7 @@
 # names a folder, lumora_env_stop copies those logs there.
 
 LUMORA_TESTENV_HOME=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-LUMORA_SERVER_PORT=8765
+LUMORA_SERVER_PORT=${LUMORA_SERVER_PORT:-8765}  # another may be given, for a run beside another
 
 _lumora_env_pids=()
 
@@ -93,8 +93,9 @@ lumora_env_start() {
         return 1
     fi
 
-    # The test build of the player has 127.0.0.1:8765 compiled in, so the port
-    # is fixed; another test run may still be holding it.
+    # The test build of the player has 127.0.0.1:8765 compiled in for its own
+    # pages and service links; a run beside another may give LUMORA_SERVER_PORT
+    # (then only the tests that go by LUMORA_SERVER_URL hold).
     if ! _lumora_wait 60 _lumora_port_free "$LUMORA_SERVER_PORT"; then
         _lumora_log "127.0.0.1:$LUMORA_SERVER_PORT is in use by another program (another test run?)"
         return 1
