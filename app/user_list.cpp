@@ -59,14 +59,10 @@ void RunImport(ImportJob& job, platform::WorkProgress& progress) {
     }
     std::vector<CatalogueRow> rows;
     std::string bytes;
-    if (std::string error = EncodeImportedList(importer, job.list.string(), rows, bytes); !error.empty()) {
+    // Read back as the player reads it before anything is written: a list it would refuse never is.
+    if (std::string error = EncodeImportedList(importer, job.list.string(), rows, bytes, &job.catalogue);
+        !error.empty()) {
         job.failure = error;
-        return;
-    }
-    // The list the player would take, before anything is written: a list it would refuse never is.
-    job.catalogue = std::make_unique<Catalogue>();
-    if (ReadCatalogueBytes(bytes, *job.catalogue).outcome != LoadOutcome::Ok) {
-        job.failure = "the written catalogue would not read back as written";
         return;
     }
     if (progress.cancel.load()) {

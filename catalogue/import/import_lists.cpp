@@ -74,7 +74,8 @@ std::string ReadPlaylistsInto(Importer& importer, const std::vector<std::string>
 }
 
 std::string EncodeImportedList(const Importer& importer, const std::string& output,
-                               std::vector<CatalogueRow>& rows, std::string& bytes) {
+                               std::vector<CatalogueRow>& rows, std::string& bytes,
+                               std::unique_ptr<Catalogue>* read) {
     rows = importer.Rows();
     Cp936Encoder encoder;
     if (std::string error = EncodeCatalogue(rows, bytes, encoder); !error.empty()) {
@@ -86,6 +87,7 @@ std::string EncodeImportedList(const Importer& importer, const std::string& outp
     if (report.outcome != LoadOutcome::Ok || !HoldsRows(*check, rows)) {
         return "the written catalogue would not read back as written; " + output + " is left as it is";
     }
+    if (read != nullptr) *read = std::move(check);
     return {};
 }
 

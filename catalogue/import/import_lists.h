@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,11 @@ std::string ReadPlaylistsInto(Importer& importer, const std::vector<std::string>
                               std::vector<std::string>& encodings, const ImportProgress& progress = {});
 
 // The importer's rows as the bytes of a list, checked to read back, row for row, as written.
-// Returns why not, empty when `bytes` holds the list.
+// Returns why not, empty when `bytes` holds the list. `read`, when given, gets the list as the
+// player reads it.
 std::string EncodeImportedList(const Importer& importer, const std::string& output,
-                               std::vector<CatalogueRow>& rows, std::string& bytes);
+                               std::vector<CatalogueRow>& rows, std::string& bytes,
+                               std::unique_ptr<Catalogue>* read = nullptr);
 
 // Writes the user's own list: its folder made, the file readable by the user alone (it may
 // hold the cookies and passwords of the channels' sites), replaced at once or not at all.

@@ -112,7 +112,11 @@ void StartInBackground(QWidget* parent, BackgroundWork work) {
     };
     auto running = std::make_shared<Running>();
     running->work = std::move(work);
-    QThread* thread = QThread::create([running] { running->work.work(running->progress); });
+    QThread* thread = QThread::create([running] {
+        TracePlayer("list work start");
+        running->work.work(running->progress);
+        TracePlayer("list work end");
+    });
     QObject* context = parent != nullptr ? static_cast<QObject*>(parent) : qApp;
     QObject::connect(thread, &QThread::finished, context, [running, thread] {
         running->over = true;
