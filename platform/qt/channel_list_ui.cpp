@@ -32,12 +32,18 @@ QString Text(std::string_view text) {
 constexpr int kQuietMs = 500;
 constexpr int kProgressEveryMs = 100;
 
+QString Counted(long long n) {
+    QLocale locale = QLocale::c();
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);  // "2,048", as the result box writes it
+    return locale.toString(n);
+}
+
 QString ProgressText(const std::string& caption, const WorkProgress& progress) {
     const long long bytes = progress.bytes.load(std::memory_order_relaxed);
     const int entries = progress.entries.load(std::memory_order_relaxed);
     QString text = QString::fromStdString(caption);
-    if (bytes > 0) text += QStringLiteral("\n已下载 %1 KB").arg(QLocale::c().toString((bytes + 1023) / 1024));
-    if (entries > 0) text += QStringLiteral("\n已读 %1 个频道").arg(QLocale::c().toString(entries));
+    if (bytes > 0) text += QStringLiteral("\n已下载 %1 KB").arg(Counted((bytes + 1023) / 1024));
+    if (entries > 0) text += QStringLiteral("\n已读 %1 个频道").arg(Counted(entries));
     return text;
 }
 
