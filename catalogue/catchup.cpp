@@ -109,13 +109,20 @@ std::optional<std::string> Value(std::string_view name, bool dollar, const Catch
     if (name.size() == 1) {
         const std::tm t = Local(times.start);
         switch (name[0]) {
-            case 'Y': return Padded(t.tm_year + 1900, 4);
-            case 'm': return Padded(t.tm_mon + 1, 2);
-            case 'd': return Padded(t.tm_mday, 2);
-            case 'H': return Padded(t.tm_hour, 2);
-            case 'M': return Padded(t.tm_min, 2);
-            case 'S': return Padded(t.tm_sec, 2);
-            default: break;
+            case 'Y':
+                return Padded(t.tm_year + 1900, 4);
+            case 'm':
+                return Padded(t.tm_mon + 1, 2);
+            case 'd':
+                return Padded(t.tm_mday, 2);
+            case 'H':
+                return Padded(t.tm_hour, 2);
+            case 'M':
+                return Padded(t.tm_min, 2);
+            case 'S':
+                return Padded(t.tm_sec, 2);
+            default:
+                break;
         }
     }
     return std::nullopt;
@@ -136,7 +143,8 @@ std::string FlussonicAddress(const std::string& url, bool fs) {
     const std::string folder = path.substr(0, slash + 1);
     if (name == "mpegts") return folder + "timeshift_abs-{utc}.ts" + query;
     constexpr std::string_view kHls = ".m3u8";
-    if (name.size() <= kHls.size() || name.compare(name.size() - kHls.size(), kHls.size(), kHls) != 0) return {};
+    if (name.size() <= kHls.size() || name.compare(name.size() - kHls.size(), kHls.size(), kHls) != 0)
+        return {};
     const std::string stem = name.substr(0, name.size() - kHls.size());
     return folder + stem + (fs ? "-timeshift_rel-{offset:1}.m3u8" : "-{utc}-{duration}.m3u8") + query;
 }
@@ -161,8 +169,8 @@ std::string XtreamAddress(const std::string& url) {
         extension = id.substr(dot);
         id.erase(dot);
     }
-    return path.substr(0, root) + "/timeshift/" + parts[0] + "/" + parts[1] + "/{duration:60}/{Y}-{m}-{d}:{H}-{M}/" +
-           id + extension + query;
+    return path.substr(0, root) + "/timeshift/" + parts[0] + "/" + parts[1] +
+           "/{duration:60}/{Y}-{m}-{d}:{H}-{M}/" + id + extension + query;
 }
 
 }  // namespace
@@ -211,7 +219,8 @@ std::string CatchupAddress(std::string_view line, const LineGuide& rule, const C
             break;
         case Mode::Shift: {
             auto [path, query] = PathAndQuery(url);
-            const std::string fragment = query.find('#') != std::string::npos ? query.substr(query.find('#')) : "";
+            const std::string fragment =
+                query.find('#') != std::string::npos ? query.substr(query.find('#')) : "";
             if (!fragment.empty()) query.erase(query.find('#'));
             address = path + query + (query.empty() ? "?" : "&") + "utc=" + std::to_string(times.start) +
                       "&lutc=" + std::to_string(times.now) + fragment;
@@ -220,9 +229,9 @@ std::string CatchupAddress(std::string_view line, const LineGuide& rule, const C
         case Mode::Flussonic:
         case Mode::FlussonicFs:
         case Mode::Xc: {
-            const std::string source = ownSource                 ? rule.catchupSource
-                                       : mode == Mode::Xc        ? XtreamAddress(url)
-                                                                 : FlussonicAddress(url, mode == Mode::FlussonicFs);
+            const std::string source = ownSource          ? rule.catchupSource
+                                       : mode == Mode::Xc ? XtreamAddress(url)
+                                                          : FlussonicAddress(url, mode == Mode::FlussonicFs);
             if (source.empty()) return {};
             address = FillCatchupPlaceholders(source, times);
             break;

@@ -22,7 +22,7 @@
 namespace lumora {
 namespace {
 
-constexpr int kDeepestElement = 32;  // a guide nests four deep; anything far deeper is no guide
+constexpr int kDeepestElement = 32;    // a guide nests four deep; anything far deeper is no guide
 constexpr size_t kLongestText = 1024;  // of a title or display name kept
 constexpr int64_t kDay = 24 * 3600;
 
@@ -91,7 +91,8 @@ std::optional<int64_t> ParseTime(std::string_view text, LocalHours& cache) {
     if (!Digits(text, at + 1, 2, offsetHours)) return std::nullopt;
     size_t minutesAt = at + 3;
     if (minutesAt < text.size() && text[minutesAt] == ':') ++minutesAt;
-    if (!Digits(text, minutesAt, 2, offsetMinutes) || offsetHours > 14 || offsetMinutes > 59) return std::nullopt;
+    if (!Digits(text, minutesAt, 2, offsetMinutes) || offsetHours > 14 || offsetMinutes > 59)
+        return std::nullopt;
     return asIfUtc - sign * (offsetHours * 3600 + offsetMinutes * 60);
 }
 
@@ -151,6 +152,7 @@ struct GuideReader::State {
     XML_Parser parser = nullptr;
     z_stream zip{};
     bool zipOpen = false, zipEnded = false, sniffed = false, gzipped = false;
+    std::string head;  // the first bytes, until there are two
     long long inflated = 0;
     std::string error;
     bool failed = false;
@@ -318,9 +320,10 @@ struct GuideReader::State {
                 if (!failed) {
                     const XML_Error code = XML_GetErrorCode(parser);
                     const bool early = code == XML_ERROR_NO_ELEMENTS || code == XML_ERROR_UNCLOSED_TOKEN ||
-                                       code == XML_ERROR_PARTIAL_CHAR || code == XML_ERROR_UNCLOSED_CDATA_SECTION;
-                    Fail(std::string(early && final ? "the document ends early" : "not well-formed XML") + " (line " +
-                         std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
+                                       code == XML_ERROR_PARTIAL_CHAR ||
+                                       code == XML_ERROR_UNCLOSED_CDATA_SECTION;
+                    Fail(std::string(early && final ? "the document ends early" : "not well-formed XML") +
+                         " (line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ": " +
                          XML_ErrorString(code) + ")");
                 }
                 return false;
@@ -359,7 +362,8 @@ struct GuideReader::State {
             zip.avail_out = sizeof out;
             const int result = inflate(&zip, Z_NO_FLUSH);
             if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
-                Fail(std::string("the gzip data is damaged (") + (zip.msg != nullptr ? zip.msg : "zlib") + ")");
+                Fail(std::string("the gzip data is damaged (") + (zip.msg != nullptr ? zip.msg : "zlib") +
+                     ")");
                 return false;
             }
             const size_t produced = sizeof out - zip.avail_out;
@@ -383,12 +387,21 @@ struct GuideReader::State {
         return true;
     }
 
+    bool Pass(std::string_view bytes) {
+        return gzipped ? Inflate(bytes.data(), bytes.size())
+                       : Count(bytes.size()) && Parse(bytes.data(), bytes.size(), false);
+    }
+
     bool Feed(std::string_view bytes) {
         if (failed) return false;
         if (!sniffed) {
+            // gzip is known by its first two bytes, which may come in two pieces.
+            const size_t held = head.size();
+            head.append(bytes.substr(0, 2 - held));
+            if (head.size() < 2) return true;
             sniffed = true;
-            gzipped = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
-                      static_cast<unsigned char>(bytes[1]) == 0x8B;
+            gzipped =
+                static_cast<unsigned char>(head[0]) == 0x1F && static_cast<unsigned char>(head[1]) == 0x8B;
             if (gzipped) {
                 if (inflateInit2(&zip, 16 + MAX_WBITS) != Z_OK) {
                     Fail("zlib cannot start");
@@ -396,16 +409,22 @@ struct GuideReader::State {
                 }
                 zipOpen = true;
             }
+            const std::string first = head.substr(0, held);  // a byte that came alone before this piece
+            head.clear();
+            if (!first.empty() && !Pass(first)) return false;
         }
-        if (gzipped) return Inflate(bytes.data(), bytes.size());
-        return Count(bytes.size()) && Parse(bytes.data(), bytes.size(), false);
+        return Pass(bytes);
     }
 
     bool Finish() {
         if (failed) return false;
         if (!sniffed) {
-            Fail("the document is empty");
-            return false;
+            if (head.empty()) {
+                Fail("the document is empty");
+                return false;
+            }
+            sniffed = true;  // one byte: no gzip
+            if (!Pass(head)) return false;
         }
         if (gzipped && !zipEnded) {
             Fail("the gzip data ends early");
@@ -433,7 +452,7 @@ void OnText(void* user, const XML_Char* data, int length) {
 }
 // An entity declared in the document could expand to anything: a guide has no need of one.
 void OnEntity(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*,
-                         const XML_Char*, const XML_Char*) {
+              const XML_Char*, const XML_Char*) {
     static_cast<GuideReader::State*>(user)->Fail("the document declares entities, which a guide may not");
 }
 int OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
@@ -442,7 +461,8 @@ int OnExternalEntity(XML_Parser, const XML_Char*, const XML_Char*, const XML_Cha
 
 }  // namespace
 
-GuideReader::GuideReader(std::vector<GuideQuestion> questions, int64_t now) : state_(std::make_unique<State>()) {
+GuideReader::GuideReader(std::vector<GuideQuestion> questions, int64_t now)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.questions = std::move(questions);
     s.now = now;
@@ -562,7 +582,8 @@ ListQuestions QuestionsOf(const Catalogue& catalogue) {
             question.names.push_back(row.title);
             if (!fields.tvgName.empty()) question.names.push_back(fields.tvgName);
             for (size_t n = 0; n < CountChannelLines(row.address); ++n) {
-                if (const LineGuide* line = fields.LineAt(n)) question.days = std::max(question.days, CatchupDays(*line));
+                if (const LineGuide* line = fields.LineAt(n))
+                    question.days = std::max(question.days, CatchupDays(*line));
             }
             question.shiftSeconds = HoursAsSeconds(fields.tvgShift).value_or(0);
             out.questions.push_back(std::move(question));
@@ -577,7 +598,8 @@ GuideLoad LoadGuide(const std::string& address, const std::vector<GuideQuestion>
     GuideReader reader(questions, now);
     const auto feed = [&](std::string_view piece) { return reader.Feed(piece); };
     if (IsHttpAddress(address)) {
-        if (const AddressVerdict verdict = CheckPlayableAddress(address); verdict != AddressVerdict::Playable) {
+        if (const AddressVerdict verdict = CheckPlayableAddress(address);
+            verdict != AddressVerdict::Playable) {
             load.error = "address not allowed: " + std::string(DescribeAddressVerdict(verdict));
             return load;
         }
@@ -590,6 +612,11 @@ GuideLoad LoadGuide(const std::string& address, const std::vector<GuideQuestion>
         // A local file: as a file:// URL it must pass the address rule (a regular file, not in
         // /proc, /sys or /dev); a path is made into one first.
         std::string url = address;
+        if (address.find("://") != std::string::npos && address.rfind("file://", 0) != 0) {
+            load.error = "address not allowed: " +
+                         std::string(DescribeAddressVerdict(AddressVerdict::SchemeNotAllowed));
+            return load;
+        }
         if (address.rfind("file:", 0) != 0) {
             std::error_code ignored;
             url = FileUrl(std::filesystem::absolute(address, ignored));

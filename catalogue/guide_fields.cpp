@@ -82,7 +82,8 @@ std::vector<std::string_view> Groups(std::string_view suffix) {
     size_t from = 0;
     for (;;) {
         const size_t end = suffix.find(kGroupMark, from);
-        groups.push_back(suffix.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+        groups.push_back(
+            suffix.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
         if (end == std::string_view::npos) break;
         from = end + 1;
     }
@@ -96,9 +97,8 @@ std::optional<RowGuide> ReadSuffix(std::string_view suffix) {
     const std::vector<std::string_view> groups = Groups(suffix);
     for (size_t g = 0; g < groups.size(); ++g) {
         const bool first = g == 0;
-        auto pairs = ReadPairs(groups[g], [&](std::string_view name) {
-            return IsLineName(name) || (first && IsRowName(name));
-        });
+        auto pairs = ReadPairs(
+            groups[g], [&](std::string_view name) { return IsLineName(name) || (first && IsRowName(name)); });
         if (!pairs) return std::nullopt;
         LineGuide line;
         for (const Pair& pair : *pairs) {
@@ -187,7 +187,8 @@ std::vector<std::string> ReadListGuides(const Catalogue& catalogue) {
     const std::string_view spare = catalogue.ChannelCatalogue[static_cast<size_t>(end)].spare;
     for (size_t at = spare.find(kSuffixMark); at != std::string_view::npos;
          at = spare.find(kSuffixMark, at + 1)) {
-        auto pairs = ReadPairs(spare.substr(at + 1), [](std::string_view name) { return name == kListAddresses; });
+        auto pairs =
+            ReadPairs(spare.substr(at + 1), [](std::string_view name) { return name == kListAddresses; });
         if (!pairs) continue;
         std::vector<std::string> addresses;
         for (const Pair& pair : *pairs) {

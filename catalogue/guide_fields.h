@@ -41,8 +41,8 @@ struct LineGuide {
 };
 
 struct RowGuide {
-    std::string tvgId;    // the spare field without the suffix
-    std::string tvgName;  // the playlist's tvg-name
+    std::string tvgId;     // the spare field without the suffix
+    std::string tvgName;   // the playlist's tvg-name
     std::string tvgShift;  // hours added to the guide's times for this channel
     // Line n's rule is lines[n], or the last of them for a line beyond; none when empty.
     std::vector<LineGuide> lines;

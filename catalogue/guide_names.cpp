@@ -51,11 +51,20 @@ bool DropBracketTag(std::u32string& text) {
     if (text.empty()) return false;
     char32_t open = 0;
     switch (text.back()) {
-        case U']': open = U'['; break;
-        case U')': open = U'('; break;
-        case 0xFF09: open = 0xFF08; break;
-        case U'】': open = U'【'; break;
-        default: return false;
+        case U']':
+            open = U'[';
+            break;
+        case U')':
+            open = U'(';
+            break;
+        case 0xFF09:
+            open = 0xFF08;
+            break;
+        case U'】':
+            open = U'【';
+            break;
+        default:
+            return false;
     }
     const size_t at = text.rfind(open);
     if (at == std::u32string::npos || at == 0) return false;
@@ -66,8 +75,8 @@ bool DropBracketTag(std::u32string& text) {
 // Words of picture quality at the end, which say how a source is sent, not which channel it is.
 // "4K" is not among them: CCTV-4K and the provinces' 4K channels are channels of their own.
 constexpr std::array<std::u32string_view, 16> kQualityTags = {
-    U"超高清", U"高清", U"超清", U"标清", U"蓝光", U"fhd", U"uhd", U"hd", U"sd",
-    U"1080p", U"1080i", U"720p", U"576p", U"576i", U"hevc", U"h265"};
+    U"超高清", U"高清",  U"超清",  U"标清", U"蓝光", U"fhd",  U"uhd",  U"hd",
+    U"sd",     U"1080p", U"1080i", U"720p", U"576p", U"576i", U"hevc", U"h265"};
 
 bool DropQualityTag(std::u32string& text) {
     for (std::u32string_view tag : kQualityTags) {
@@ -157,8 +166,8 @@ ChannelNameKey FoldChannelName(std::string_view utf8) {
     out.key = Utf8Of(folded);
     for (std::u32string_view brand : kBrands) {
         // At least two characters must be left: a brand and one letter is no name of its own.
-        if (folded.size() >= brand.size() + 2 && std::u32string_view(folded).substr(0, brand.size()) == brand &&
-            !IsDigit(folded[brand.size()])) {
+        if (folded.size() >= brand.size() + 2 &&
+            std::u32string_view(folded).substr(0, brand.size()) == brand && !IsDigit(folded[brand.size()])) {
             out.unbranded = Utf8Of(std::u32string_view(folded).substr(brand.size()));
             break;
         }

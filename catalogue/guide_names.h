@@ -22,7 +22,7 @@
 namespace lumora {
 
 struct ChannelNameKey {
-    std::string key;       // the folded name; empty when nothing is left
+    std::string key;        // the folded name; empty when nothing is left
     std::string unbranded;  // the same without its brand prefix; empty when it has none
 };
 

@@ -25,7 +25,8 @@ LocalFile ReadLocalFileInPieces(const std::filesystem::path& file, long long max
     struct stat info {};
     if (::fstat(fd, &info) != 0) return {LocalRead::CannotRead, std::strerror(errno)};
     if (!S_ISREG(info.st_mode)) return {LocalRead::Refused, "not a regular file"};
-    const LocalFile tooLarge{LocalRead::Refused, "larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MB"};
+    const LocalFile tooLarge{LocalRead::Refused,
+                             "larger than " + std::to_string(maxBytes / (1024 * 1024)) + " MB"};
     if (info.st_size > maxBytes) return tooLarge;
     long long total = 0;
     char buffer[65536];

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <functional>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 

@@ -36,7 +36,8 @@ std::optional<ProgrammeGuide::Where> ProgrammeGuide::Find(int row) const {
     return byRow_[static_cast<size_t>(row)];
 }
 
-std::string ProgrammeGuide::ReplayAddress(int row, size_t line, const Programme& programme, int64_t now) const {
+std::string ProgrammeGuide::ReplayAddress(int row, size_t line, const Programme& programme,
+                                          int64_t now) const {
     if (catalogue_ == nullptr || row < 0 || static_cast<size_t>(row) >= catalogue_->ChannelCatalogue.size())
         return {};
     const CatalogueRow& r = catalogue_->ChannelCatalogue[static_cast<size_t>(row)];

@@ -53,7 +53,7 @@ class ProgrammeGuide {
 
     const Catalogue* catalogue_ = nullptr;
     std::vector<Guide> guides_;
-    std::vector<int> rows_;               // question -> row
+    std::vector<int> rows_;                    // question -> row
     std::vector<std::optional<Where>> byRow_;  // row -> where its channel is known
     size_t channelsRead_ = 0, programmesRead_ = 0;
 };

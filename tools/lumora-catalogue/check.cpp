@@ -222,14 +222,16 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
     std::printf("%d streams with %d lines (sources); %d of them with more than one\n", channels, lines,
                 several);
     // Only a list that names a guide or a catch-up rule says so, so any other reads as before.
-    for (const std::string& guide : ReadListGuides(catalogue)) std::printf("guide: %s\n", Shown(guide).c_str());
+    for (const std::string& guide : ReadListGuides(catalogue))
+        std::printf("guide: %s\n", Shown(guide).c_str());
     int withRule = 0, linesWithRule = 0;
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
         if (ShownIn(catalogue, k) < 0 || ParseRowKind(row.kind) != RowKind::Stream) continue;
         const RowGuide guide = ReadRowGuide(row.spare);
         int ruled = 0;
-        for (size_t n = 0; n < CountChannelLines(row.address); ++n) ruled += guide.LineAt(n) != nullptr ? 1 : 0;
+        for (size_t n = 0; n < CountChannelLines(row.address); ++n)
+            ruled += guide.LineAt(n) != nullptr ? 1 : 0;
         withRule += ruled > 0 ? 1 : 0;
         linesWithRule += ruled;
     }
@@ -300,7 +302,8 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
             if (!guide.tvgName.empty()) json.Field("tvg-name", guide.tvgName);
             if (!guide.tvgShift.empty()) json.Field("tvg-shift", guide.tvgShift);
             json.Key("lines").Array();
-            const size_t lines = ParseRowKind(row.kind) == RowKind::Stream ? CountChannelLines(row.address) : 0;
+            const size_t lines =
+                ParseRowKind(row.kind) == RowKind::Stream ? CountChannelLines(row.address) : 0;
             for (size_t n = 0; n < lines; ++n) {
                 const LineGuide* rule = guide.LineAt(n);
                 if (rule == nullptr) {

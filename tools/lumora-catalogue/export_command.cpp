@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "catalogue/guide_fields.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/grid_shape.h"
+#include "catalogue/guide_fields.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/check.h"

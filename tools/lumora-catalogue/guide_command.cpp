@@ -85,8 +85,10 @@ std::string Clock(int64_t when) {
 int Act(GuideOptions& options) {
     auto catalogue = std::make_unique<Catalogue>();
     const LoadReport report = ReadCatalogueFile(options.file, *catalogue);
-    if (report.outcome != LoadOutcome::Ok) return Fail(kName, WouldNotStart(options.file, report.reason), kExitNoList);
-    const std::vector<std::string> addresses = options.guides.empty() ? ReadListGuides(*catalogue) : options.guides;
+    if (report.outcome != LoadOutcome::Ok)
+        return Fail(kName, WouldNotStart(options.file, report.reason), kExitNoList);
+    const std::vector<std::string> addresses =
+        options.guides.empty() ? ReadListGuides(*catalogue) : options.guides;
     if (addresses.empty()) {
         return Fail(kName, options.file + " names no guide; name one with --guide ADDRESS", kExitNoGuide);
     }
@@ -109,7 +111,9 @@ int Act(GuideOptions& options) {
         json.Key("rows").Array(Layout::Lines);
         for (const int row : list.rows) {
             const RowGuideAnswer answer = guide.Answer(row, options.when);
-            json.Object().Field("row", row).Field("title", catalogue->ChannelCatalogue[static_cast<size_t>(row)].title);
+            json.Object()
+                .Field("row", row)
+                .Field("title", catalogue->ChannelCatalogue[static_cast<size_t>(row)].title);
             json.Key("guide_channel").StringOrNull(answer.channel);
             ProgrammeJson(json, "now", answer.now);
             ProgrammeJson(json, "next", answer.next);
@@ -119,8 +123,8 @@ int Act(GuideOptions& options) {
         std::fputs(json.End().End().Document().c_str(), stdout);
         return 0;
     }
-    std::printf("%s: %zu guide channels, %zu programmes; at %s\n", Shown(options.file).c_str(), guide.channelsRead(),
-                guide.programmesRead(), IsoTime(options.when).c_str());
+    std::printf("%s: %zu guide channels, %zu programmes; at %s\n", Shown(options.file).c_str(),
+                guide.channelsRead(), guide.programmesRead(), IsoTime(options.when).c_str());
     int known = 0;
     for (const int row : list.rows) {
         const RowGuideAnswer answer = guide.Answer(row, options.when);
@@ -163,8 +167,8 @@ std::optional<int64_t> ReadIsoTime(std::string_view text) {
     const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
     const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2);
     if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || text.size() < 17 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != ' ') ||
-        text[13] != ':')
+        minute > 59 || text.size() < 17 || text[4] != '-' || text[7] != '-' ||
+        (text[10] != 'T' && text[10] != ' ') || text[13] != ':')
         return std::nullopt;
     size_t at = 16;
     int second = 0;
@@ -184,7 +188,8 @@ std::optional<int64_t> ReadIsoTime(std::string_view text) {
     if (zone == "Z") return ParseGuideTime(compact + " +0000");
     if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && zone[3] == ':' && Digits(zone, 1, 2) >= 0 &&
         Digits(zone, 4, 2) >= 0)
-        return ParseGuideTime(compact + " " + std::string(zone.substr(0, 3)) + std::string(zone.substr(4, 2)));
+        return ParseGuideTime(compact + " " + std::string(zone.substr(0, 3)) +
+                              std::string(zone.substr(4, 2)));
     if (zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') && Digits(zone, 1, 4) >= 0)
         return ParseGuideTime(compact + " " + std::string(zone));
     return std::nullopt;
@@ -195,16 +200,17 @@ std::string IsoTime(int64_t when) {
     std::tm parts{};
     localtime_r(&t, &parts);
     const long offset = parts.tm_gmtoff;
-    const long magnitude = offset < 0 ? -offset : offset;
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", parts.tm_year + 1900,
-                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, offset < 0 ? '-' : '+',
-                  magnitude / 3600, magnitude / 60 % 60);
+    const int magnitude = static_cast<int>((offset < 0 ? -offset : offset) % 86400);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec,
+                  offset < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
     return text;
 }
 
 const Command kGuideCommand{
-    kName, "guide [--json] [--at TIME] [--guide ADDRESS] FILE   what the programme guide says of each channel",
+    kName,
+    "guide [--json] [--at TIME] [--guide ADDRESS] FILE   what the programme guide says of each channel",
     kUsage, ReadThenAct<GuideOptions, ReadOptions, Act>};
 
 }  // namespace lumora::tool

@@ -221,13 +221,15 @@ void Importer::AddGuide(const std::string& source, std::string_view address) {
     // A guide is read by the player as it reads a stream: a network address or a local file.
     constexpr size_t kLongestAddress = 2048;
     if (address.size() > kLongestAddress) {
-        Note(source, 0, "left out the guide address: longer than " + std::to_string(kLongestAddress) + " bytes");
+        Note(source, 0,
+             "left out the guide address: longer than " + std::to_string(kLongestAddress) + " bytes");
         return;
     }
     if (std::find(guides_.begin(), guides_.end(), address) == guides_.end()) guides_.emplace_back(address);
 }
 
-void Importer::SetPlaylistHeader(const std::string& source, const std::vector<PlaylistAttribute>& attributes) {
+void Importer::SetPlaylistHeader(const std::string& source,
+                                 const std::vector<PlaylistAttribute>& attributes) {
     for (const PlaylistAttribute& attribute : attributes) {
         if (attribute.name != "x-tvg-url" && attribute.name != "url-tvg") continue;
         for (const std::string& address : SplitGuideAddresses(attribute.value)) AddGuide(source, address);
@@ -296,10 +298,11 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
 
 void Importer::AddPlaylist(const std::string& source, std::string_view name, const Playlist& playlist,
                            const std::string& base) {
-    SetPlaylistHeader(source, playlist.headerAttributes);
     for (const PlaylistNote& note : playlist.notes) AddReaderNote(source, note);
     FinishPlaylist(source, playlist);
+    SetPlaylistHeader(source, playlist.headerAttributes);
     for (const PlaylistEntry& entry : playlist.entries) AddEntry(source, name, entry, base);
+    header_.clear();
 }
 
 void Importer::AddReaderNote(const std::string& source, const PlaylistNote& note) {
@@ -464,7 +467,8 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             }
             return;
         }
-        CatalogueRow row{std::to_string(category), WriteRowGuide(guide), mendedTitle.text, std::move(line), "M"};
+        CatalogueRow row{std::to_string(category), WriteRowGuide(guide), mendedTitle.text, std::move(line),
+                         "M"};
         if (!Place(category, std::move(row), source, entry.line)) return;
         seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
         seenTitles_[category].insert(mendedTitle.text);

@@ -133,10 +133,11 @@ bool IsPlaylistUrl(std::string_view argument) {
 
 Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
     Fetched fetched;
-    FetchOutcome outcome = FetchInPieces(url, {kMaxPlaylistBytes, timeoutSeconds}, [&](std::string_view piece) {
-        fetched.bytes.append(piece);
-        return true;
-    });
+    FetchOutcome outcome =
+        FetchInPieces(url, {kMaxPlaylistBytes, timeoutSeconds}, [&](std::string_view piece) {
+            fetched.bytes.append(piece);
+            return true;
+        });
     fetched.url = std::move(outcome.url);
     fetched.error = std::move(outcome.error);
     if (!fetched.error.empty()) fetched.bytes.clear();
