@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 
@@ -161,8 +162,13 @@ struct GuideReader::State {
     std::unordered_map<std::string, std::vector<int>> byTvgId;
     std::unordered_map<std::string, std::vector<std::pair<int, int>>> byKey, byUnbranded;
 
-    // Guide channels that answer some question: id -> index into `channels`.
-    std::unordered_map<std::string, int> kept;
+    // Guide channels that answer some question: id -> index into `channels`. Looked up by the
+    // programme's attribute as it is, without a string made for each of a guide's programmes.
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> kept;
     std::vector<Guide::Channel> channels;
     std::vector<bool> declared;  // a <channel> element named it
     // Per question: (rank, channel index) of each candidate.
@@ -264,7 +270,7 @@ struct GuideReader::State {
             ++programmesRead;
             programmeOf = -1;
             titleTaken = false;
-            const auto found = kept.find(std::string(Attribute(attributes, "channel")));
+            const auto found = kept.find(Attribute(attributes, "channel"));
             if (found == kept.end()) return;
             const std::optional<int64_t> start = ParseTime(Attribute(attributes, "start"), hours);
             if (!start) return;
