@@ -148,7 +148,7 @@ std::vector<Programme> Guide::ProgrammesOf(size_t q) const {
 struct GuideReader::State {
     std::vector<GuideQuestion> questions;
     int64_t now = 0;
-    int64_t keepFrom = 0, keepUntil = 0;
+    int64_t keepUntil = 0;
 
     XML_Parser parser = nullptr;
     z_stream zip{};
@@ -166,11 +166,12 @@ struct GuideReader::State {
     // programme's attribute as it is, without a string made for each of a guide's programmes.
     struct Hash {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
     };
     std::unordered_map<std::string, int, Hash, std::equal_to<>> kept;
     std::vector<Guide::Channel> channels;
-    std::vector<bool> declared;  // a <channel> element named it
+    std::vector<bool> declared;        // a <channel> element named it
+    std::vector<int64_t> channelFrom;  // programmes ending before it are of no question's days
     // Per question: (rank, channel index) of each candidate.
     std::vector<std::vector<std::pair<int, int>>> candidates;
     std::string titles;
@@ -182,7 +183,7 @@ struct GuideReader::State {
     std::string channelId;
     std::vector<std::string> displayNames;
     std::string text;
-    bool capturing = false;
+    bool capturing = false, textCut = false;
     int programmeOf = -1;  // the channel index of the programme being read, or -1 to pass it over
     bool titleTaken = false;
     Guide::Stored programme{};
@@ -200,11 +201,19 @@ struct GuideReader::State {
         if (added) {
             channels.push_back({id, {}});
             declared.push_back(false);
+            channelFrom.push_back(keepUntil);
         }
         return at->second;
     }
 
+    int64_t KeepFrom(const GuideQuestion& q) const {
+        const long shift = q.shiftSeconds < 0 ? -q.shiftSeconds : q.shiftSeconds;
+        return now - std::max(q.days, 1) * kDay - shift;
+    }
+
     void Candidate(int question, int channel, int rank) {
+        int64_t& from = channelFrom[static_cast<size_t>(channel)];
+        from = std::min(from, KeepFrom(questions[static_cast<size_t>(question)]));
         auto& list = candidates[static_cast<size_t>(question)];
         for (auto& [r, c] : list) {
             if (c == channel) {
@@ -266,6 +275,7 @@ struct GuideReader::State {
         } else if (depth == 3 && element == "display-name" && !channelId.empty()) {
             text.clear();
             capturing = true;
+            textCut = false;
         } else if (depth == 2 && element == "programme") {
             ++programmesRead;
             programmeOf = -1;
@@ -277,13 +287,15 @@ struct GuideReader::State {
             const std::optional<int64_t> stop = ParseTime(Attribute(attributes, "stop"), hours);
             // A programme without its end ends where the next begins (see Take).
             const int64_t end = stop ? *stop : 0;
-            if (*start >= keepUntil || (stop && (end <= keepFrom || end <= *start))) return;
-            if (!stop && *start < keepFrom - kDay) return;
+            const int64_t from = channelFrom[static_cast<size_t>(found->second)];
+            if (*start >= keepUntil || (stop && (end <= from || end <= *start))) return;
+            if (!stop && *start < from - kDay) return;
             programmeOf = found->second;
             programme = {*start, end, static_cast<uint32_t>(titles.size()), 0};
         } else if (depth == 3 && element == "title" && programmeOf >= 0 && !titleTaken) {
             text.clear();
             capturing = true;
+            textCut = false;
         }
     }
 
@@ -313,8 +325,13 @@ struct GuideReader::State {
     }
 
     void Text(const XML_Char* data, int length) {
-        if (!capturing || text.size() >= kLongestText) return;
+        if (!capturing || textCut) return;
         text.append(data, std::min(static_cast<size_t>(length), kLongestText - text.size()));
+        if (text.size() < kLongestText) return;
+        // Cut short, not inside a character, and nothing after the cut taken.
+        textCut = true;
+        while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+        if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
     }
 
     bool Parse(const char* data, size_t size, bool final) {
@@ -472,13 +489,9 @@ GuideReader::GuideReader(std::vector<GuideQuestion> questions, int64_t now)
     State& s = *state_;
     s.questions = std::move(questions);
     s.now = now;
-    int days = 1;
     long shift = 0;
-    for (const GuideQuestion& q : s.questions) {
-        days = std::max(days, q.days);
+    for (const GuideQuestion& q : s.questions)
         shift = std::max(shift, q.shiftSeconds < 0 ? -q.shiftSeconds : q.shiftSeconds);
-    }
-    s.keepFrom = now - days * kDay - shift;
     s.keepUntil = now + kDay + shift;
     s.candidates.resize(s.questions.size());
     for (size_t q = 0; q < s.questions.size(); ++q) {
@@ -487,7 +500,8 @@ GuideReader::GuideReader(std::vector<GuideQuestion> questions, int64_t now)
         if (!question.tvgId.empty()) {
             s.byTvgId[question.tvgId].push_back(index);
             // A programme may name the id without a <channel> element before it.
-            s.ChannelIndex(question.tvgId);
+            int64_t& from = s.channelFrom[static_cast<size_t>(s.ChannelIndex(question.tvgId))];
+            from = std::min(from, s.KeepFrom(question));
         }
         for (size_t n = 0; n < question.names.size(); ++n) {
             const ChannelNameKey key = FoldChannelName(question.names[n]);

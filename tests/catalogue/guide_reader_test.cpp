@@ -159,8 +159,14 @@ TEST(GuideReading, KeepsTheListsChannelsFromTheCatchupDaysBackToADayAhead) {
     EXPECT_EQ(oneDay.guide.On(0, 1784113200 + 31 * 60)->title, "天气预报")
         << "the next begins where one ends";
 
-    const Read fiveDays = ReadGuide(Document(programmes), {Cctv1(5)});
+    // Each channel keeps as many days as its own catch-up reaches.
+    GuideQuestion hunan;
+    hunan.names = {"湖南卫视"};
+    const Read fiveDays = ReadGuide(
+        Document(programmes + ProgrammeXml("20260711190000 +0800", "20260711193100 +0800", "旧", "2")),
+        {Cctv1(5), hunan});
     EXPECT_EQ(fiveDays.guide.ProgrammesOf(0).size(), 6u) << "catch-up days reach further back";
+    EXPECT_EQ(fiveDays.guide.ProgrammesOf(1).size(), 1u) << "but only for the channel whose they are";
 }
 
 TEST(GuideReading, AProgrammeWithoutItsEndEndsWhereTheNextBegins) {
@@ -171,6 +177,17 @@ TEST(GuideReading, AProgrammeWithoutItsEndEndsWhereTheNextBegins) {
     ASSERT_EQ(read.error, "");
     ASSERT_EQ(read.guide.ProgrammesOf(0).size(), 2u);
     EXPECT_EQ(read.guide.ProgrammesOf(0)[0].stop, 1784113200 + 31 * 60);
+}
+
+TEST(GuideReading, ALongTitleIsCutAtACharacterAndNothingAfterTheCutIsTaken) {
+    std::string title;
+    for (int i = 0; i < 500; ++i) title += "长";
+    const Read read = ReadGuide(
+        Document(ProgrammeXml("20260715194500 +0800", "20260715203000 +0800", title + "&amp;" + title)),
+        {Cctv1()}, 100);
+    ASSERT_EQ(read.error, "");
+    const std::string_view kept = read.guide.On(0, kNow)->title;
+    EXPECT_EQ(kept, std::string_view(title).substr(0, 1023)) << "341 whole characters of three bytes";
 }
 
 TEST(GuideReading, GzipIsInflatedAsItComesAndGivesTheSameGuide) {

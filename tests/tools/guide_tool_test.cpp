@@ -150,7 +150,9 @@ TEST(GuideFields, SpareFieldsOfOldListsReadAsTheirTvgId) {
         const RowGuide guide = ReadRowGuide(c.spare);
         EXPECT_EQ(guide.tvgId, c.tvgId) << c.spare;
         EXPECT_EQ(guide.HasSuffix(), c.suffix) << c.spare;
-        if (!c.suffix) EXPECT_EQ(WriteRowGuide(guide), c.spare);
+        if (!c.suffix) {
+            EXPECT_EQ(WriteRowGuide(guide), c.spare);
+        }
     }
     // Lines beyond the groups written take the last; an empty group is a line without a rule.
     const RowGuide lines = ReadRowGuide("x|catchup=shift^^catchup=append&catchup-source=%3Fa%3D1%26b%5E");
