@@ -645,8 +645,13 @@ GuideLoad LoadGuide(const std::string& address, const std::vector<GuideQuestion>
             load.error = "address not allowed: " + std::string(DescribeAddressVerdict(verdict));
             return load;
         }
-        std::string path = PercentDecode(url.substr(std::string_view("file://").size()));
-        const LocalFile read = ReadLocalFileInPieces(path, kMaxGuideBytes, feed);
+        const std::optional<std::filesystem::path> path = LocalFileOf(url);
+        if (!path) {
+            load.error =
+                "address not allowed: " + std::string(DescribeAddressVerdict(AddressVerdict::NotRegularFile));
+            return load;
+        }
+        const LocalFile read = ReadLocalFileInPieces(*path, kMaxGuideBytes, feed);
         if (read.outcome != LocalRead::Ok) {
             load.error = read.reason;
             return load;
