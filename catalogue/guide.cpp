@@ -25,6 +25,9 @@ namespace {
 
 constexpr int kDeepestElement = 32;    // a guide nests four deep; anything far deeper is no guide
 constexpr size_t kLongestText = 1024;  // of a title or display name kept
+// expat holds a piece of markup (a tag with its attributes, a comment) whole until it ends; a guide's
+// are short, and one longer than this would only make the reader hold it.
+constexpr long long kLongestMarkup = 16LL * 1024 * 1024;
 constexpr int64_t kDay = 24 * 3600;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -261,7 +264,13 @@ struct GuideReader::State {
         return {};
     }
 
+    long long lastEvent = 0;  // where in the document the parser last said something
+    long long parsed = 0;     // bytes of the document handed to the parser
+
+    void Saw() { lastEvent = XML_GetCurrentByteIndex(parser); }
+
     void Start(const XML_Char* name, const XML_Char** attributes) {
+        Saw();
         if (++depth > kDeepestElement) return Fail("elements nested deeper than a guide's");
         const std::string_view element = name;
         if (depth == 1) {
@@ -300,6 +309,7 @@ struct GuideReader::State {
     }
 
     void End(const XML_Char* name) {
+        Saw();
         const std::string_view element = name;
         if (depth == 3 && capturing) {
             capturing = false;
@@ -325,6 +335,7 @@ struct GuideReader::State {
     }
 
     void Text(const XML_Char* data, int length) {
+        Saw();
         if (!capturing || textCut) return;
         text.append(data, std::min(static_cast<size_t>(length), kLongestText - text.size()));
         if (text.size() < kLongestText) return;
@@ -352,6 +363,12 @@ struct GuideReader::State {
                 return false;
             }
             if (failed) return false;
+            parsed += piece;
+            if (parsed - lastEvent > kLongestMarkup) {
+                Fail("a piece of markup longer than " + std::to_string(kLongestMarkup / (1024 * 1024)) +
+                     " MB");
+                return false;
+            }
             data += piece;
             size -= static_cast<size_t>(piece);
             if (last) break;

@@ -285,6 +285,19 @@ TEST(GuideRefusals, AGzipBombIsRefusedAtTheCap) {
     EXPECT_EQ(read.error, "larger than 256 MB of XML");
 }
 
+TEST(GuideRefusals, MarkupThatNeverEndsIsRefusedBeforeItIsHeldWhole) {
+    const std::string comment = "<tv><!--" + std::string(20 << 20, 'x');
+    const std::string attribute = "<tv><channel id=\"" + std::string(20 << 20, 'x');
+    for (const std::string& bytes : {comment, attribute}) {
+        EXPECT_EQ(ReadGuide(bytes, {Cctv1()}, 1 << 16).error, "a piece of markup longer than 16 MB");
+    }
+    // A long text is no such piece: it comes in parts, and a title is cut.
+    const Read text = ReadGuide(Document(ProgrammeXml("20260715194500 +0800", "20260715203000 +0800",
+                                                      "焦点访谈" + std::string(20 << 20, ' '))),
+                                {Cctv1()}, 1 << 16);
+    EXPECT_EQ(text.error, "");
+}
+
 TEST(GuideLoading, ALocalFileByPathOrUrlAndWhatTheAddressRuleRefuses) {
     const auto dir =
         std::filesystem::path(testing::TempDir()) / ("lumora-guide-" + std::to_string(::getpid()));
