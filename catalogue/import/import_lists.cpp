@@ -55,6 +55,7 @@ std::string ReadPlaylistsInto(Importer& importer, const std::vector<std::string>
                 }
             },
             [&](PlaylistNote&& note) { importer.AddReaderNote(file, note); },
+            [&](const std::vector<PlaylistAttribute>& header) { importer.SetPlaylistHeader(file, header); },
         };
         std::optional<Playlist> playlist = ReadPlaylistText(*bytes, encoding, used, error, sink);
         bytes.reset();
