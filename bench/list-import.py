@@ -6,12 +6,12 @@ Runs inside scripts/testenv/env.sh (it needs the display and the test server):
 
 1. `lumora-catalogue import-m3u URL -o FILE` of a 20,000-entry playlist served by the test server,
    wall time, median of ROUNDS runs;
-2. the same address imported in the program (Ctrl+O, the address, Enter), ROUNDS times: the
-   worker's time from its start to its end (download, import, read-back, write), from the
-   player's trace;
-3. while each of those imports runs, channel labels are clicked one after another: the time from
-   each click to the player's "load" (the soak's click-to-answer), for the clicks made while the
-   worker ran, against the same clicks with no import.
+2. the same address imported in the program (Ctrl+O, the address, Enter), ROUNDS times with
+   nothing else going on: the worker's time from its start to its end (download, import,
+   read-back, write), from the player's trace;
+3. ROUNDS more imports while channel labels are clicked one after another: the time from each
+   click to the player's "load" (the soak's click-to-answer) for the clicks made while the worker
+   ran, against the same clicks with no import, and the worker's time under that load.
 """
 
 import os
@@ -86,8 +86,7 @@ def main():
                 stop.set()
                 clicker.join()
 
-                work, during = [], []
-                for _ in range(rounds):
+                def import_once(with_clicks):
                     since = session.trace.mark()
                     answers = []
                     stop = threading.Event()
@@ -100,21 +99,30 @@ def main():
                     harness.run_tool("xdotool", "type", "--delay", "5", url, check=True)
                     clicker = threading.Thread(target=clicks, args=(session, stop, answers))
                     harness.run_tool("xdotool", "key", "Return", check=True)
-                    clicker.start()
+                    if with_clicks:
+                        clicker.start()
                     _, began = session.trace.wait(r"list work start", 20, since)
                     _, ended = session.trace.wait(r"list work end", 60, since)
                     session.trace.wait(r"list box .*", 20, since)
                     stop.set()
-                    clicker.join()
-                    work.append(ended - began)
-                    during += [seconds for clicked, seconds in answers if began <= clicked <= ended]
+                    if with_clicks:
+                        clicker.join()
                     session.box(since)
+                    return ended - began, [seconds for clicked, seconds in answers if began <= clicked <= ended]
+
+                work = [import_once(False)[0] for _ in range(rounds)]
+                busy, during = [], []
+                for _ in range(rounds):
+                    spent, answered = import_once(True)
+                    busy.append(spent)
+                    during += answered
             finally:
                 session.close()
     finally:
         (media / name).unlink(missing_ok=True)
 
     window_time = statistics.median(work)
+    busy_time = statistics.median(busy)
 
     def spread(values):
         if not values:
@@ -127,6 +135,7 @@ def main():
     print(f"  tool import-m3u (wall, median of {rounds}): {tool_time:.3f} s")
     print(f"  window import (worker, median of {rounds}):  {window_time:.3f} s  "
           f"({window_time / tool_time:.2f} x the tool)")
+    print(f"  window import while labels are clicked (worker, median of {rounds}): {busy_time:.3f} s")
     print(f"  click to answer, no import:     {spread([s for _, s in quiet])}")
     print(f"  click to answer, during import: {spread(during)}")
 
