@@ -19,7 +19,9 @@ def main(argv):
         loader.testNamePatterns = [f"*{pattern}*" for pattern in argv]
     suite = loader.discover(str(HERE), pattern="test_*.py", top_level_dir=str(HERE))
     result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    failed = len(result.failures) + len(result.errors) + len(result.unexpectedSuccesses)
+    # A test with failing subtests is one failed test, however many of its subtests failed.
+    failed = len({getattr(test, "test_case", test).id()
+                  for test, _ in result.failures + result.errors} | {t.id() for t in result.unexpectedSuccesses})
     skipped = len(result.skipped)
     passed = result.testsRun - failed - skipped
     print(f"integration: {passed} passed, {failed} failed, {skipped} skipped")

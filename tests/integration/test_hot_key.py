@@ -94,10 +94,8 @@ class BossKeyTest(unittest.TestCase):
                                 10, what)
 
     def assertStaysViewable(self, window, keys):
-        deadline = time.monotonic() + QUIET_PERIOD
-        while time.monotonic() < deadline:
-            self.assertTrue(window.geometry().viewable, f"{keys} hid the window")
-            time.sleep(0.05)
+        harness.expect_quiet(window.program, lambda: (lambda g: g is None or not g.viewable)(window.geometry()),
+                             QUIET_PERIOD, f"{keys} hiding the window")
 
     def test_alt_1_toggles_the_window_from_another_program_and_nothing_else_does(self):
         window = start(self)

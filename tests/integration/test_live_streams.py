@@ -185,9 +185,7 @@ class LiveStreamTest(unittest.TestCase):
         s = self.session([("点播", os.environ["LUMORA_SERVER_URL"] + "/media/clip.mp4")])
         since = s.play(0)
         s.trace.wait(r"stopped", 25, since)
-        mark = s.trace.mark()
-        with self.assertRaises(AssertionError):
-            s.trace.wait(r"reconnecting|retry .*|load .*", 4, mark)
+        s.trace.expect_none(r"reconnecting|retry .*|load .*", 4, s.trace.mark())
 
 
 if __name__ == "__main__":

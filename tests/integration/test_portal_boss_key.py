@@ -144,10 +144,8 @@ class PortalBossKeyTest(unittest.TestCase):
         return window.wait_geometry(lambda g: g.viewable == viewable, what)
 
     def assertStaysViewable(self, window, what):
-        deadline = time.monotonic() + QUIET_PERIOD
-        while time.monotonic() < deadline:
-            self.assertTrue(window.geometry().viewable, what)
-            time.sleep(0.05)
+        harness.expect_quiet(window.program, lambda: (lambda g: g is None or not g.viewable)(window.geometry()),
+                             QUIET_PERIOD, f"the window hidden ({what})")
 
     def start_bound(self, bus):
         """Starts a copy and waits until the desktop has bound its shortcut; returns (window, id)."""
