@@ -16,6 +16,7 @@
 // address that holds a "^" of its own must write it as %5E.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@
 namespace lumora {
 
 inline constexpr char kChannelLineSeparator = '^';
+
+// The most lines one channel has: the player tries no more than these, the importer adds no more,
+// and the checker warns about the rest. Real lists give a channel up to about twenty sources;
+// a row of thousands is a list written to make the player spin.
+inline constexpr size_t kMaxChannelLines = 64;
 
 // The lines of an address field, in order, cut at every "^". Always at least one; a line may
 // be empty ("a^^b", a "^" at an edge), which no address rule lets through.

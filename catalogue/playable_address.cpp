@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "catalogue/site_address.h"
 #include "catalogue/stream_address.h"
 
 namespace lumora {
@@ -76,6 +77,54 @@ AddressVerdict CheckRowAddress(std::string_view address, std::string_view siteBa
         return HasControlByte(url) ? AddressVerdict::ControlCharacter : AddressVerdict::Playable;
     }
     return CheckPlayableAddress(SplitStreamAddress(ResolveSiteAddress(address, siteBase)).url);
+}
+
+std::optional<std::filesystem::path> LocalFileOf(std::string_view url) {
+    const size_t end = url.find("://");
+    if (end == std::string_view::npos || Lower(url.substr(0, end)) != "file") return std::nullopt;
+    const std::string_view rest = url.substr(end + 3);
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    std::error_code error;
+    std::filesystem::path real = std::filesystem::canonical(PercentDecode(rest), error);
+    if (error) return std::nullopt;
+    return real;
+}
+
+bool NamesOwnFiles(std::string_view url, const std::filesystem::path& list,
+                   const std::filesystem::path& siteFolder) {
+    const std::optional<std::filesystem::path> file = LocalFileOf(url);
+    if (!file) return false;
+    std::error_code error;
+    if (!list.empty() && std::filesystem::equivalent(*file, list, error)) return true;
+    if (siteFolder.empty()) return false;
+    const std::filesystem::path site = std::filesystem::weakly_canonical(siteFolder, error);
+    if (error) return false;
+    return IsUnder(*file, site.parent_path().string()) && !IsUnder(*file, site.string());
+}
+
+bool IsShownPage(std::string_view address, std::string_view siteBase) {
+    if (IsSiteAddress(address) && siteBase.empty()) return true;  // judged where the site is known
+    const std::string url = ResolveSiteAddress(address, siteBase);
+    if (HasControlByte(url)) return false;
+    const size_t end = url.find("://");
+    if (end == std::string::npos) {
+        // What a browser makes of text without a scheme: a path is a local file, a name a host.
+        if (url.empty() || url.front() == '/') return !url.empty() && IsShownPage("file://" + url, siteBase);
+        return url.find(':') == std::string::npos;
+    }
+    const std::string scheme = Lower(std::string_view(url).substr(0, end));
+    if (scheme == "http" || scheme == "https") {
+        const std::string_view rest = std::string_view(url).substr(end + 3);
+        return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+    }
+    if (scheme != "file" || siteBase.empty()) return false;
+    // A page's query and fragment are the browser's, not part of the file's name.
+    const std::optional<std::filesystem::path> file = LocalFileOf(url.substr(0, url.find_first_of("?#")));
+    const std::optional<std::filesystem::path> site = LocalFileOf(siteBase);
+    if (!file || !site) return false;
+    struct stat info {};
+    return IsUnder(*file, site->string()) && *file != *site && ::stat(file->c_str(), &info) == 0 &&
+           S_ISREG(info.st_mode);
 }
 
 std::string_view DescribeAddressVerdict(AddressVerdict verdict) {

@@ -11,6 +11,8 @@
 // and /sys hold our own inputs and the machine's devices).
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "catalogue/site_address.h"
@@ -37,6 +39,22 @@ inline bool IsPlayableAddress(std::string_view url) {
 // apart. With `siteBase` empty (not known, as when importing), such an address is judged on what
 // can be judged without the folder: no control character; the player judges the file itself.
 AddressVerdict CheckRowAddress(std::string_view address, std::string_view siteBase);
+
+// The file a "file:///" URL names, as the player opens it: percent-decoded, links followed. None
+// for another scheme or a file that is not there.
+std::optional<std::filesystem::path> LocalFileOf(std::string_view url);
+
+// Whether a local address names files of Lumora's own: the list it stands in (`list`), or the
+// program's folder (the one that holds `siteFolder`) outside the site. A list that names itself
+// makes the player read it again as a playlist; one that names the program's files reads them.
+bool NamesOwnFiles(std::string_view url, const std::filesystem::path& list,
+                   const std::filesystem::path& siteFolder);
+
+// Whether the browser shows a page row's address (`@SITE@` resolved with `siteBase`, the file URL of
+// the site folder): http or https with a host, a bare host name (taken as http), or a file inside
+// the site folder. Anything else (another scheme, a file elsewhere, a device) it refuses, and the
+// page shown stays.
+bool IsShownPage(std::string_view address, std::string_view siteBase);
 
 // A short English reason for the catalogue tools' messages ("scheme not allowed", ...).
 std::string_view DescribeAddressVerdict(AddressVerdict verdict);

@@ -1,8 +1,29 @@
 #include "catalogue/site_address.h"
 
 #include "catalogue/file_url.h"
+#include "catalogue/stream_address.h"
 
 namespace lumora {
+
+bool LeavesSite(std::string_view address) {
+    if (!IsSiteAddress(address)) return false;
+    std::string_view rest = SplitStreamAddress(address.substr(kSiteToken.size())).url;
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const std::string path = PercentDecode(rest);
+    int depth = 0;
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view part = std::string_view(path).substr(at, end - at);
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        at = end + 1;
+    }
+    return false;
+}
 
 std::string SiteBaseFor(const std::filesystem::path& folder) {
     return FileUrl(folder / "site");

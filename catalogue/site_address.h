@@ -26,6 +26,11 @@ inline std::string ResolveSiteAddress(std::string_view address, std::string_view
     return out;
 }
 
+// An "@SITE@" address whose path climbs out of the site folder ("@SITE@/../DEZUV.dll"): it names
+// the program's own files, which no channel has any business opening. Read as the player reads
+// it: percent-decoded, the header suffix and a query left aside.
+bool LeavesSite(std::string_view address);
+
 // The file URL of the folder "site" inside `folder` (the program's folder): the player's site base.
 std::string SiteBaseFor(const std::filesystem::path& folder);
 // The file URL of `siteFolder` as it is on disk (links resolved), or "" when it is no folder: for the

@@ -139,6 +139,20 @@ std::string RowFault(const CatalogueRow& row, Cp936Encoder& encoder) {
     return {};
 }
 
+std::string ExtraLineFault(const CatalogueRow& row, std::string_view line, Cp936Encoder& encoder) {
+    // A line between others: no ";;", and no ";" at its end, which the separator after the field
+    // would join.
+    if (const FieldFault fault = FindFieldFault(line, false, encoder); fault != FieldFault::None)
+        return "the address " + std::string(Describe(fault));
+    const size_t position = Utf16Length(row.category) + 1 + Utf16Length(row.spare) + 2 +
+                            Utf16Length(row.title) + 2 + Utf16Length(row.address) + 1 + Utf16Length(line) + 2;
+    if (position > kLastSeparatorPosition) {
+        return "the line is too long for the player (its last \";;\" at " + std::to_string(position) +
+               ", the most is 32,765)";
+    }
+    return {};
+}
+
 std::string EncodeCatalogue(std::span<const CatalogueRow> rows, std::string& bytes, Cp936Encoder& encoder) {
     bytes.clear();
     if (!encoder.usable()) return "no converter for code page 936 in the C library";

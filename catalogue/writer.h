@@ -59,6 +59,10 @@ FieldFault FindFieldFault(std::string_view utf8, bool lastField, Cp936Encoder& e
 // separator lies beyond the loader's 16-bit positions), or empty.
 std::string RowFault(const CatalogueRow& row, Cp936Encoder& encoder);
 
+// What RowFault would say of `row` with `line` added as one more channel line, for a `row` known to
+// be sound: the line's own faults and the length, without reading the row's other lines again.
+std::string ExtraLineFault(const CatalogueRow& row, std::string_view line, Cp936Encoder& encoder);
+
 // Encodes `rows` as a catalogue file. Refuses (returns the reason, "row R:
 // ...") rather than write any row that would not read back as it is: a field
 // fault, more than 1001 rows, or a line whose separators lie beyond the

@@ -31,7 +31,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=12
+steps=13
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
@@ -242,9 +242,12 @@ if command -v clang++ >/dev/null; then
     stage "fuzz: M3U reader and importer (libFuzzer, ${LUMORA_FUZZ_SECONDS:-60} s)" fuzz_m3u
     stage "fuzz: channel-list loader (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
         "$repo/scripts/fuzz-catalogue.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-catalogue" $(fuzzer catalogue_fuzz)
+    stage "fuzz: the session's walk over lines and playlists (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
+        "$repo/scripts/fuzz-session.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-session" $(fuzzer session_fuzz)
 else
     skip "fuzz: M3U reader and importer" "no clang++"
     skip "fuzz: channel-list loader" "no clang++"
+    skip "fuzz: the session's walk" "no clang++"
 fi
 # A short soak: one run of the program through channel switches over good and bad
 # streams, boss-key presses, mode switches and service pages (scripts/bench.sh runs

@@ -18,7 +18,15 @@ void PlaybackSession::Open(const std::string& address) {
         EndPlayback(PlayerStatus::Stopped);
         return;
     }
-    for (const std::string_view line : SplitChannelLines(address)) lines_.emplace_back(line);
+    const std::vector<std::string_view> lines = SplitChannelLines(address);
+    for (const std::string_view line : lines) {
+        if (lines_.size() == kMaxChannelLines) {
+            host_.Note("left out " + std::to_string(lines.size() - kMaxChannelLines) + " lines past " +
+                       std::to_string(kMaxChannelLines));
+            break;
+        }
+        lines_.emplace_back(line);
+    }
     linesTried_ = 0;
     PlayLine(0);
 }
@@ -48,15 +56,23 @@ void PlaybackSession::PlayLine(std::size_t line) {
     line_ = line;
     address_ = lines_[line];
     ++linesTried_;
-    Load(/*retry=*/false);
+    Load(LoadKind::Chosen);
 }
 
-bool PlaybackSession::MovedToNextLine(PlayerStatus failure, const std::string& errorWords) {
+bool PlaybackSession::StepToNextLine(PlayerStatus failure, const std::string& errorWords) {
     if (linesTried_ >= lines_.size()) return false;
     leftLineWords_ = StatusText(failure, 0, errorWords);
     const std::size_t next = (line_ + 1) % lines_.size();
     host_.Note("line " + std::to_string(next + 1) + " after " + leftLineWords_);
-    PlayLine(next);
+    line_ = next;
+    address_ = lines_[next];
+    ++linesTried_;
+    return true;
+}
+
+bool PlaybackSession::MovedToNextLine(PlayerStatus failure, const std::string& errorWords) {
+    if (!StepToNextLine(failure, errorWords)) return false;
+    Load(LoadKind::Chosen);
     return true;
 }
 
@@ -77,13 +93,9 @@ bool PlaybackSession::SetUiMode(std::string_view mode) {
 
 // --- loading and ending --------------------------------------------------------------------------
 
-// retry: a try to bring back a live stream that dropped, not a channel the user chose.
-void PlaybackSession::Load(bool retry) {
+// Retry: a try to bring back a live stream that dropped, not a channel the user chose.
+void PlaybackSession::Load(LoadKind kind) {
     host_.StopTimer(SessionTimer::Retry);
-    if (!retry) {
-        reconnect_.Reset();
-        playedChannel_ = false;
-    }
     ++load_;
     ForgetEntry();
     pausedForCache_ = false;
@@ -91,15 +103,31 @@ void PlaybackSession::Load(bool retry) {
     length_ = {};
     firstDuration_ = 0;
     log_.Clear();
-    // The address may carry the header fields its server wants after a "|".
-    const StreamAddress stream = SplitStreamAddress(address_);
-    if (!IsPlayableAddress(stream.url)) {
+    // The address may carry the header fields its server wants after a "|". Refused lines are
+    // passed over here, one after another, not by a call per line: a row may hold many.
+    StreamAddress stream = SplitStreamAddress(address_);
+    while (!IsPlayableAddress(stream.url)) {
         host_.Note("refused " + stream.url);
-        if (!MovedToNextLine(PlayerStatus::UnsupportedAddress)) EndPlayback(PlayerStatus::UnsupportedAddress);
-        return;
+        if (!StepToNextLine(PlayerStatus::UnsupportedAddress)) {
+            EndPlayback(PlayerStatus::UnsupportedAddress);
+            return;
+        }
+        kind = LoadKind::Chosen;  // another line is a new start, not a try to bring one back
+        stream = SplitStreamAddress(address_);
     }
+    if (kind == LoadKind::Chosen) {
+        reconnect_.Reset();
+        playedChannel_ = false;
+    }
+    gate_.Begin(stream.url);
+    budgetRuns_ = true;
+    loadDeadlineMs_ = host_.NowMs() + kLoadBudgetMs;
+    awaitingEntry_ = false;
+    refusedEntry_ = false;
+    lastRefused_ = kNoEntry;
+    entryFailure_.reset();
     host_.LoadStream(load_, stream);
-    if (retry) {
+    if (kind == LoadKind::Retry) {
         host_.Note("retry " + std::to_string(reconnect_.TriesMade()));
         Show(PlayerStatus::Reconnecting);
         watchdogMs_ = reconnect_.TryLimitMs(host_.NowMs());
@@ -107,7 +135,23 @@ void PlaybackSession::Load(bool retry) {
         Show(PlayerStatus::Connecting);
         watchdogMs_ = kNothingArrivesMs;
     }
-    host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);
+    ArmWatchdog();
+}
+
+void PlaybackSession::ArmWatchdog() {
+    std::int64_t ms = watchdogMs_;
+    if (budgetRuns_) ms = std::clamp<std::int64_t>(loadDeadlineMs_ - host_.NowMs(), 0, ms);
+    host_.StartTimer(SessionTimer::Watchdog, ms);
+}
+
+void PlaybackSession::GiveUpLoad(PlayerStatus failure, const std::string& errorWords) {
+    awaitingEntry_ = false;
+    if (WillReconnect()) {
+        Dropped(failure, errorWords);
+    } else if (!MovedToNextLine(failure, errorWords)) {
+        // The engine may still hold entries of a playlist: none of them is opened now.
+        EndPlayback(failure, errorWords);
+    }
 }
 
 // The current entry's late facts change nothing from here on.
@@ -178,6 +222,8 @@ void PlaybackSession::Dropped(PlayerStatus failure, const std::string& errorWord
 
 void PlaybackSession::OnPlaying() {
     host_.StopTimer(SessionTimer::Watchdog);
+    budgetRuns_ = false;  // it plays: what comes next has a watchdog of its own
+    gate_.Played();
     playedChannel_ = true;
     leftLineWords_.clear();
     if (reconnect_.Active()) {
@@ -202,10 +248,11 @@ void PlaybackSession::LoadRefused(std::uint64_t load, EndError error, const std:
 void PlaybackSession::EntryStarted(std::int64_t entry) {
     if (!IsCurrentEntry(entry)) return;
     started_ = true;
+    awaitingEntry_ = false;
     if (status_ != PlayerStatus::Connecting && status_ != PlayerStatus::Reconnecting) {
         // The next entry of a playlist the address led to.
         Show(PlayerStatus::Connecting);
-        host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);
+        ArmWatchdog();
     }
 }
 
@@ -237,12 +284,57 @@ void PlaybackSession::EntryEnded(std::int64_t entry, EndReason reason, EndError 
             break;
         case EndReason::Failed:
             started_ = false;
+            if (entry != entryBase_ || entry == lastRefused_) {
+                // An entry a playlist led to, or one we refused: the engine goes on to the next
+                // entry of the playlist, if there is one.
+                awaitingEntry_ = true;
+                if (entry != lastRefused_) entryFailure_ = PendingFailure{error, errorWords};
+                break;
+            }
             host_.StopTimer(SessionTimer::Watchdog);
             pendingFailure_ = PendingFailure{error, errorWords};
             break;
         case EndReason::Redirected:
+            // A playlist: its entries follow, or the engine finds none and goes idle.
+            started_ = false;
+            awaitingEntry_ = true;
+            break;
         case EndReason::Other:
             break;
+    }
+}
+
+bool PlaybackSession::AdmitEntry(std::int64_t entry, std::string_view engineAddress) {
+    // An entry of a load given up already: the engine is about to drop it, but opens nothing
+    // the address rule refuses in the meantime.
+    if (entryBase_ != kNoEntry && entry < entryBase_) return IsPlayableAddress(EntryUrl(engineAddress));
+    const EntryVerdict verdict = gate_.Judge(engineAddress);
+    if (verdict == EntryVerdict::Open) return true;
+    host_.Note("refused entry " + std::string(engineAddress) + ": " +
+               std::string(DescribeEntryVerdict(verdict)));
+    refusedEntry_ = true;
+    lastRefused_ = entry;
+    if (verdict == EntryVerdict::OverBudget && entryBase_ != kNoEntry) {
+        const std::optional<PendingFailure> failure = std::move(entryFailure_);
+        if (failure) {
+            GiveUpLoad(FailureOfEndedFile(failure->error, log_), failure->words);
+        } else {
+            GiveUpLoad(PlayerStatus::CannotConnect);
+        }
+    }
+    return false;
+}
+
+void PlaybackSession::EngineIdle() {
+    if (!awaitingEntry_ || entryBase_ == kNoEntry) return;
+    // The playlist had nothing more: say how its last entry failed, else that it was refused.
+    const std::optional<PendingFailure> failure = std::move(entryFailure_);
+    if (failure) {
+        GiveUpLoad(FailureOfEndedFile(failure->error, log_), failure->words);
+    } else if (refusedEntry_) {
+        GiveUpLoad(PlayerStatus::UnsupportedAddress);
+    } else {
+        GiveUpLoad(FailureOfEndedFile(EndError::NothingToPlay, log_));
     }
 }
 
@@ -263,7 +355,7 @@ void PlaybackSession::PausedForCache(bool paused) {
     if (!started_) return;
     if (paused) {
         Show(PlayerStatus::Buffering, cachePercent_);
-        host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);
+        ArmWatchdog();
     } else if (status_ == PlayerStatus::Buffering) {
         OnPlaying();
     }
@@ -275,7 +367,7 @@ void PlaybackSession::CachePercent(int percent) {
     cachePercent_ = percent;
     if (started_ && status_ == PlayerStatus::Buffering) {
         Show(PlayerStatus::Buffering, percent);
-        if (progress) host_.StartTimer(SessionTimer::Watchdog, watchdogMs_);  // slow, but something arrives
+        if (progress) ArmWatchdog();  // slow, but something arrives
     }
 }
 
@@ -305,7 +397,7 @@ void PlaybackSession::TimerFired(SessionTimer timer) {
             OnNothingArrives();
             break;
         case SessionTimer::Retry:
-            Load(/*retry=*/true);
+            Load(LoadKind::Retry);
             break;
         case SessionTimer::OverPicture:
             ClearOverPicture();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalogue/stream_address.h"
+#include "session/entry_gate.h"
 #include "session/player_status.h"
 #include "session/reconnect.h"
 
@@ -129,6 +130,13 @@ class PlaybackSession {
     void FileSizeChanged(std::optional<std::int64_t> bytes);
     void SeekableChanged(bool seekable);
     void TimerFired(SessionTimer timer);
+    // The engine is about to open `engineAddress` as `entry`: the line itself, or an entry a
+    // playlist led to. False: it must not be opened (the engine makes the entry fail instead, and
+    // the session skips it as it skips a refused line). Every address the engine opens is asked
+    // here, so a playlist cannot reach past the address rule or keep a load going for ever.
+    bool AdmitEntry(std::int64_t entry, std::string_view engineAddress);
+    // The engine has nothing more to open: the entries a playlist led to are all done.
+    void EngineIdle();
     // The stream has a picture (false for sound alone, or before the engine knows).
     void VideoPresent(bool present) { video_ = present; }
 
@@ -154,11 +162,18 @@ class PlaybackSession {
         std::string words;
     };
 
-    void Load(bool retry);
+    enum class LoadKind { Chosen, Retry };
+    void Load(LoadKind kind);
     void PlayLine(std::size_t line);
+    // Makes the next line current, unless every line has been tried (then false).
+    bool StepToNextLine(PlayerStatus failure, const std::string& errorWords = {});
     // The current line failed for good: plays the next line, unless every line has been tried
     // (then false: the caller ends in the failure).
     bool MovedToNextLine(PlayerStatus failure, const std::string& errorWords = {});
+    // The watchdog for what the current entry may take, within what is left of the load's budget.
+    void ArmWatchdog();
+    // Nothing more of the current load can play: the next line, or the failure for good.
+    void GiveUpLoad(PlayerStatus failure, const std::string& errorWords = {});
     void EndPlayback(PlayerStatus why, const std::string& errorWords = {});
     void ForgetEntry();
     bool WillReconnect() const;
@@ -195,6 +210,16 @@ class PlaybackSession {
     double firstDuration_ = 0;
     std::int64_t watchdogMs_ = kNothingArrivesMs;
     std::optional<PendingFailure> pendingFailure_;
+    // What the current load may open, and until when it may try, until something plays.
+    EntryGate gate_;
+    bool budgetRuns_ = false;
+    std::int64_t loadDeadlineMs_ = 0;
+    // An entry a playlist led to has ended without playing: the engine may open the next one,
+    // and the load is over only once it has nothing more to open.
+    bool awaitingEntry_ = false;
+    bool refusedEntry_ = false;                   // the load refused an entry
+    std::int64_t lastRefused_ = kNoEntry;         // the entry refused last
+    std::optional<PendingFailure> entryFailure_;  // how the last entry of a playlist failed
 
     PlayerStatus status_ = PlayerStatus::Idle;
     std::string statusText_;

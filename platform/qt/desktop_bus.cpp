@@ -31,13 +31,12 @@ const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.Lumora");
 const QString kDesktopId = QStringLiteral(LUMORA_DESKTOP_ID);  // the build's desktop id
 
 // One idle inhibition at most, held through the portal's request handle or the screen saver's
-// cookie, and given back explicitly. Asking never blocks the window: a portal that is started on
-// the first call, or hangs, answers when it can, and what is wanted by then decides. Giving back
-// waits for its answer, so nothing is still queued when the program ends right after; the service
-// that gave the inhibition answers at once.
+// cookie, and given back explicitly. Neither asking nor giving back blocks the window: a portal that
+// is started on the first call, or hangs, answers when it can, and what is wanted by then decides.
+// Only at the end is the giving back waited for, so it is not still queued when the process goes.
 class ScreenAwake {
   public:
-    ~ScreenAwake() { Release(); }
+    ~ScreenAwake() { Release(Wait::ForAnswer); }
 
     void Want(bool awake) {
         if (awake != wanted_) refused_ = false;
@@ -49,7 +48,7 @@ class ScreenAwake {
     void Settle() {
         if (asking_) return;  // the answer settles it
         if (wanted_ && !held_ && !refused_) AskPortal();
-        if (!wanted_ && held_) Release();
+        if (!wanted_ && held_) Release(Wait::No);
     }
 
     void AskPortal() {
@@ -102,23 +101,29 @@ class ScreenAwake {
         // Settle() after the answer gives it back if it is no longer wanted.
     }
 
-    void Release() {
+    enum class Wait { No, ForAnswer };
+    void Release(Wait wait) {
         if (!held_) return;
         held_ = false;
-        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusMessage release;
         if (!handle_.isEmpty()) {
-            bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"), handle_,
-                                                    QStringLiteral("org.freedesktop.portal.Request"),
-                                                    QStringLiteral("Close")),
-                     QDBus::Block, kCallMs);
+            release = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.portal.Desktop"), handle_,
+                QStringLiteral("org.freedesktop.portal.Request"), QStringLiteral("Close"));
             handle_.clear();
-            return;
+        } else {
+            release = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
+            release << cookie_;
         }
-        QDBusMessage un = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
-            QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("UnInhibit"));
-        un << cookie_;
-        bus.call(un, QDBus::Block, kCallMs);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (wait == Wait::ForAnswer) {
+            bus.call(release, QDBus::Block, kCallMs);
+        } else {
+            // The bus's own thread sends it; the answer changes nothing.
+            bus.asyncCall(release, kCallMs);
+        }
     }
 
     bool wanted_ = false;

@@ -1,5 +1,6 @@
 #include "platform/qt/single_copy.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -7,11 +8,13 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <cstdio>
 #include <utility>
 
@@ -36,12 +39,24 @@ bool BusUsable() {
            QDBusConnection::sessionBus().isConnected();
 }
 
-// Per user: the runtime folder is the user's own; the temporary folder only with the user's id.
+// A folder only this user can reach: owned by us, no link, nobody else may enter it. A socket in
+// a shared folder (the temporary one) could be put there first by another user, who would then
+// answer our starts, or never answer them.
+bool IsPrivateFolder(const QString& folder) {
+    struct stat info {};
+    const QByteArray path = QFile::encodeName(folder);
+    return !folder.isEmpty() && ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+// Per user and display, in the user's runtime folder; without $XDG_RUNTIME_DIR, the private one Qt
+// makes for the user (mode 0700). Empty when there is no private folder: then nothing is shared.
 QString SocketPath() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const QString name = QStringLiteral("lumora-display-%1").arg(DisplayKey());
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return QDir(runtime).filePath(name);
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("lumora-%1-%2").arg(getuid()).arg(name));
+    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
+        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!IsPrivateFolder(runtime)) return {};
+    return QDir(runtime).filePath(QStringLiteral("lumora-display-%1").arg(DisplayKey()));
 }
 
 }  // namespace
@@ -103,6 +118,10 @@ bool SingleCopy::HandToRunningCopy() {
 
 bool SingleCopy::ClaimSocket() {
     const QString path = SocketPath();
+    if (path.isEmpty()) {
+        Say("no private runtime folder for the one-copy socket; this copy runs without one");
+        return false;
+    }
     // Looking for a holder and becoming it is one step for two copies started at once.
     QLockFile lock(path + QStringLiteral(".lock"));
     if (!lock.tryLock(kAnswerMs)) Say("cannot lock", lock.fileName());

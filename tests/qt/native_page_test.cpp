@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -253,6 +254,27 @@ TEST(NativePage, WhatTheRichTextCannotShowIsLeftToTheEngine) {
                                     "href=\"http://example.com/a.css\"></head><body>x</body></html>"),
                      [](const QString&) { return std::optional<QString>(); });
     EXPECT_TRUE(unread.html.isEmpty());
+}
+
+// A broken install's page must not bring the window down or hold it: nesting past what the reader
+// follows goes to the engine, and a selector of many parts over a deep page is matched in bounded
+// time (without the bound, the page below held the thread for minutes).
+TEST(NativePage, DeepNestingAndLongSelectorsStayBounded) {
+    QString deep = QStringLiteral("<html><body>");
+    for (int i = 0; i < 20000; ++i) deep += QStringLiteral("<div>");
+    deep += QStringLiteral("x</body></html>");
+    EXPECT_TRUE(Convert(deep, {}).html.isEmpty()) << "20,000 nested elements";
+
+    QString nested = QStringLiteral("<html><body>");
+    for (int i = 0; i < 60; ++i) nested += QStringLiteral("<div>");
+    nested += QStringLiteral("<p>x</p></body></html>");
+    QString selector;
+    for (int i = 0; i < 30; ++i) selector += QStringLiteral("div ");
+    QElapsedTimer took;
+    took.start();
+    const NativePage page = Convert(nested, selector + QStringLiteral("span { color: red }"));
+    EXPECT_FALSE(page.html.isEmpty()) << "within the nesting the reader follows, it is drawn here";
+    EXPECT_LT(took.elapsed(), 5000);
 }
 
 // A site folder with a notice page long enough to scroll, linking into itself and out of it.

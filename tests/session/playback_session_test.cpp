@@ -2,6 +2,7 @@
 #include "session/playback_session.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "catalogue/channel_lines.h"
 
 namespace lumora {
 namespace {
@@ -485,6 +488,186 @@ TEST(ChannelLines, WithoutTheBarTheMoveGoesOverThePicture) {
     EXPECT_EQ(h.session.OverPicture(), "无法连接，正在尝试线路 2/2");
     h.Plays();
     EXPECT_EQ(h.session.OverPicture(), "");
+}
+
+// --- what a line leads the engine to --------------------------------------------------------------
+
+// The engine opens a playlist (the line's own entry), which redirects to the entries it names; each
+// is asked for before it is opened, as the engine's hook asks.
+struct Playlist {
+    TestHost& h;
+    std::int64_t base = 0;
+    std::int64_t next = 0;
+    explicit Playlist(TestHost& host) : h(host) {
+        h.entry = base = next = h.nextEntry;
+        h.nextEntry += 1000;
+        h.session.LoadAnswered(h.lastLoad, base);
+        h.session.EntryStarted(base);
+        EXPECT_TRUE(h.session.AdmitEntry(base, h.lastStream.url));
+        h.session.EntryEnded(base, EndReason::Redirected);
+        h.session.FactsSettled();
+    }
+    // The engine starts the next entry, naming `address`; whether it was let through.
+    bool Entry(const std::string& address) {
+        h.entry = ++next;
+        h.session.EntryStarted(h.entry);
+        if (h.session.AdmitEntry(h.entry, address)) return true;
+        h.session.EntryEnded(h.entry, EndReason::Failed, EndError::LoadingFailed, "loading failed");
+        h.session.FactsSettled();
+        return false;
+    }
+    void Fails() {
+        h.session.Logged("ffmpeg", "tcp: Connection to tcp://h:80 failed: Connection refused");
+        h.session.EntryEnded(h.entry, EndReason::Failed, EndError::LoadingFailed, "loading failed");
+        h.session.FactsSettled();
+    }
+    void Plays() {
+        h.session.EntryLoaded();
+        h.session.PlaybackRestarted();
+        h.session.FactsSettled();
+    }
+    void Idle() { h.session.EngineIdle(); }
+};
+
+TEST(PlaylistEntries, EachEntryIsJudgedAndARefusedOneIsPassedOver) {
+    const std::string fifo = std::filesystem::temp_directory_path() / "lumora-entry-fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string address;
+    } refused[] = {
+        {"a pipe named by path", fifo},
+        {"a device", "/dev/zero"},
+        {"our own inputs", "/proc/self/environ"},
+        {"a folder, walked by the engine", std::filesystem::temp_directory_path()},
+        {"a pipe as a URL", "file://" + fifo},
+        {"a scheme the rule refuses", "av://lavfi:sine"},
+        {"the list's own address again", "http://h/list.m3u"},
+    };
+    for (const auto& tc : refused) {
+        TestHost h;
+        h.session.Open("http://h/list.m3u");
+        Playlist list(h);
+        EXPECT_FALSE(list.Entry(tc.address)) << tc.name;
+        EXPECT_EQ(h.Words(), "正在连接…") << tc.name << ": the next entry may still play";
+        EXPECT_TRUE(list.Entry("http://h/good.ts")) << tc.name;
+        list.Plays();
+        EXPECT_EQ(h.Words(), "正在播放") << tc.name;
+        EXPECT_EQ(h.Loads(), 1) << tc.name;
+    }
+    std::filesystem::remove(fifo);
+}
+
+TEST(PlaylistEntries, APlaylistThatLeadsNowhereEndsInTheFailureOnceTheEngineIsIdle) {
+    const struct {
+        const char* name;
+        std::function<void(Playlist&)> entries;
+        const char* words;
+    } cases[] = {
+        {"a dead entry, then itself",
+         [](Playlist& l) {
+             EXPECT_TRUE(l.Entry("http://dead/a.ts"));
+             l.Fails();
+             EXPECT_FALSE(l.Entry("http://h/list.m3u"));
+         },
+         "无法连接"},
+        {"only refused entries",
+         [](Playlist& l) {
+             EXPECT_FALSE(l.Entry("/dev/zero"));
+             EXPECT_FALSE(l.Entry("fd://0"));
+         },
+         "不支持的地址"},
+        {"no entries at all", [](Playlist&) {}, "不支持的格式"},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        h.session.Open("http://h/list.m3u");
+        Playlist list(h);
+        tc.entries(list);
+        EXPECT_EQ(h.Words(), "正在连接…") << tc.name;
+        list.Idle();
+        EXPECT_EQ(h.Words(), tc.words) << tc.name;
+        EXPECT_EQ(h.requests.back(), "stop") << tc.name;
+        EXPECT_FALSE(h.due.contains(SessionTimer::Watchdog)) << tc.name;
+    }
+    // With another line, that line is next.
+    TestHost h;
+    h.session.Open("http://h/list.m3u^http://h/2.ts");
+    Playlist list(h);
+    EXPECT_FALSE(list.Entry("http://h/list.m3u"));
+    list.Idle();
+    EXPECT_EQ(h.requests.back(), "load http://h/2.ts");
+}
+
+TEST(PlaylistEntries, ALoadHasABudgetOfEntriesAndTimeThatLaterEntriesDoNotRenew) {
+    {
+        // A server that names a new playlist each time: the load stops after its budget.
+        TestHost h;
+        h.session.Open("http://h/list.m3u");
+        Playlist list(h);
+        int opened = 0;
+        while (opened <= kEntriesPerLoad && list.Entry("http://h/list.m3u?" + std::to_string(opened))) {
+            h.session.EntryEnded(h.entry, EndReason::Redirected);
+            ++opened;
+        }
+        EXPECT_EQ(opened, kEntriesPerLoad);
+        EXPECT_EQ(h.Words(), "无法连接");
+        EXPECT_EQ(h.requests.back(), "stop");
+    }
+    {
+        // Entries that keep starting and never send anything: the load's time runs out.
+        TestHost h;
+        h.session.Open("http://h/list.m3u");
+        Playlist list(h);
+        int i = 0;
+        // A new entry every 14 s, each just before the watchdog of the one before would end it.
+        for (std::int64_t second = 1; h.Words() == "正在连接…" && second < 90; ++second) {
+            h.Advance(1000);
+            if (second % 14 == 0) {
+                list.Fails();
+                list.Entry("http://h/slow" + std::to_string(i++) + ".ts");
+            }
+        }
+        EXPECT_EQ(h.Words(), "连接超时");
+        EXPECT_GE(i, 2) << "later entries started before the end";
+        EXPECT_LE(h.now - 1'000'000, kLoadBudgetMs);
+    }
+    {
+        // Once something plays, the clips after it have a budget of their own.
+        TestHost h;
+        h.session.Open("http://h/clips.m3u");
+        Playlist list(h);
+        for (int i = 0; i < 2 * kEntriesPerLoad; ++i) {
+            ASSERT_TRUE(list.Entry("http://h/clip" + std::to_string(i) + ".mp4")) << i;
+            h.session.DurationChanged(10.0);
+            h.session.FileSizeChanged(100000);
+            h.session.SeekableChanged(true);
+            list.Plays();
+            h.session.EntryEnded(h.entry, EndReason::Finished);
+        }
+        EXPECT_FALSE(list.Entry("http://h/clip0.mp4")) << "an address of this load is opened once";
+    }
+}
+
+TEST(ChannelLines, ARowOfThousandsOfRefusedLinesEndsInTheFailureWithoutLoading) {
+    for (const std::string& row : {std::string(16000 * 2 - 1, '^'), [] {
+                                       std::string r;
+                                       for (int i = 0; i < 16000; ++i) r += i ? "^a" : "a";
+                                       return r;
+                                   }()}) {
+        TestHost h;
+        h.session.Open(row);
+        EXPECT_EQ(h.Words(), "不支持的地址");
+        EXPECT_EQ(h.Loads(), 0);
+        EXPECT_EQ(h.session.LineCount(), static_cast<int>(kMaxChannelLines));
+    }
+    // A good line past the most a channel has is never reached.
+    TestHost h;
+    std::string row;
+    for (size_t i = 0; i < kMaxChannelLines; ++i) row += "x^";
+    h.session.Open(row + "http://h/late.ts");
+    EXPECT_EQ(h.Loads(), 0);
 }
 
 TEST(FullScreen, OnlyAShownPlayerFillsTheScreen) {

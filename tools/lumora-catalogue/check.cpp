@@ -11,6 +11,7 @@
 #include "catalogue/grid_shape.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/site_address.h"
+#include "catalogue/stream_address.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 
@@ -90,7 +91,7 @@ void AddCategoryWarnings(const Catalogue& catalogue, const RowTrace& trace, std:
 }
 
 void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::string_view siteBase,
-                    std::vector<Warning>& out) {
+                    const std::filesystem::path& listFile, std::vector<Warning>& out) {
     int expected = 0;  // replays the loader's scan to tell where each row sits
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -121,12 +122,32 @@ void AddRowWarnings(const Catalogue& catalogue, const RowTrace& trace, std::stri
                            "kind \"" + row.kind +
                                "\" is neither \"M\" nor \"F\", so a click on the channel does nothing"});
         }
+        if (kind == RowKind::Page && !row.address.empty() && !IsShownPage(row.address, siteBase)) {
+            out.push_back(
+                {k, line, "page not allowed: the browser refuses to show it, so a click shows nothing"});
+        }
         if (kind == RowKind::Stream) {
             // Each line (source) on its own: the address rule is the same for every one.
             const std::vector<std::string_view> lines = SplitChannelLines(row.address);
-            for (size_t n = 0; n < lines.size(); ++n) {
+            if (lines.size() > kMaxChannelLines) {
+                out.push_back({k, line,
+                               std::to_string(lines.size()) + " channel lines: the player tries the first " +
+                                   std::to_string(kMaxChannelLines) + " and leaves out the rest"});
+            }
+            for (size_t n = 0; n < lines.size() && n < kMaxChannelLines; ++n) {
                 const AddressVerdict verdict = CheckRowAddress(lines[n], siteBase);
-                if (verdict == AddressVerdict::Playable) continue;
+                if (verdict == AddressVerdict::Playable) {
+                    const std::string url = SplitStreamAddress(ResolveSiteAddress(lines[n], siteBase)).url;
+                    if (NamesOwnFiles(url, listFile,
+                                      listFile.empty() ? listFile : listFile.parent_path() / "site")) {
+                        out.push_back({k, line,
+                                       (lines.size() == 1 ? std::string("the address")
+                                                          : "channel line " + std::to_string(n + 1)) +
+                                           " names the list itself or the program's own files, which the "
+                                           "player would read as a playlist"});
+                    }
+                    continue;
+                }
                 if (lines.size() == 1) {
                     out.push_back({k, line,
                                    "address not allowed: " + std::string(DescribeAddressVerdict(verdict)) +
@@ -291,10 +312,10 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
 }  // namespace
 
 std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace,
-                                  std::string_view siteBase) {
+                                  std::string_view siteBase, const std::filesystem::path& listFile) {
     std::vector<Warning> warnings;
     AddCategoryWarnings(catalogue, trace, warnings);
-    AddRowWarnings(catalogue, trace, siteBase, warnings);
+    AddRowWarnings(catalogue, trace, siteBase, listFile, warnings);
     return warnings;
 }
 
@@ -323,8 +344,9 @@ int Check(CheckOptions& options) {
     const LoadReport report = ReadCatalogueFile(std::filesystem::path(file), catalogue, &trace);
     // "@SITE@" stands for the site folder beside the player, and so beside its catalogue.
     const std::string siteBase = ExistingSiteBase(std::filesystem::path(file).parent_path() / "site");
-    const std::vector<Warning> warnings =
-        report.outcome == LoadOutcome::Ok ? FindWarnings(catalogue, trace, siteBase) : std::vector<Warning>{};
+    const std::vector<Warning> warnings = report.outcome == LoadOutcome::Ok
+                                              ? FindWarnings(catalogue, trace, siteBase, file)
+                                              : std::vector<Warning>{};
     if (options.json) {
         std::fputs(Json(report, catalogue, warnings).c_str(), stdout);
     } else {

@@ -1,6 +1,7 @@
 // `lumora-catalogue check`: what the player would do with a catalogue file.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,10 @@ struct Warning {
 };
 
 // `siteBase`: the file URL of the folder that "@SITE@" stands for; empty when there is none.
+// `listFile`: the list's own file, beside the program's folder; a row that names it, or the
+// program's files outside its site, is warned of.
 std::vector<Warning> FindWarnings(const Catalogue& catalogue, const RowTrace& trace,
-                                  std::string_view siteBase = {});
+                                  std::string_view siteBase = {}, const std::filesystem::path& listFile = {});
 
 extern const Command kCheckCommand;
 

@@ -218,21 +218,27 @@ void Importer::AddBase(const std::string& source, const Catalogue& catalogue, co
                 // Each line on its own: a bad one is left out, and the row only when none is left.
                 const std::vector<std::string_view> lines = SplitChannelLines(row.address);
                 std::vector<std::string> kept, lineNotes;
-                AddressVerdict first = AddressVerdict::Playable;
+                std::string firstReason;  // why the first line left out was left out
                 for (size_t n = 0; n < lines.size(); ++n) {
                     const AddressVerdict verdict = CheckRowAddress(lines[n], {});
-                    if (verdict == AddressVerdict::Playable) {
+                    std::string reason;
+                    if (verdict != AddressVerdict::Playable) {
+                        reason = "address not allowed: " + std::string(DescribeAddressVerdict(verdict));
+                    } else if (LeavesSite(lines[n])) {
+                        reason = "it names the program's own files outside its site";
+                    } else if (kept.size() == kMaxChannelLines) {
+                        reason =
+                            "the player tries no more than " + std::to_string(kMaxChannelLines) + " lines";
+                    } else {
                         kept.emplace_back(lines[n]);
                         continue;
                     }
-                    if (first == AddressVerdict::Playable) first = verdict;
+                    if (firstReason.empty()) firstReason = reason;
                     lineNotes.push_back("left out channel line " + std::to_string(n + 1) + " of " +
-                                        std::to_string(lines.size()) + ": address not allowed: " +
-                                        std::string(DescribeAddressVerdict(verdict)));
+                                        std::to_string(lines.size()) + ": " + reason);
                 }
                 if (kept.empty()) {
-                    Note(source, trace.line[k],
-                         "left out: address not allowed: " + std::string(DescribeAddressVerdict(first)));
+                    Note(source, trace.line[k], "left out: " + firstReason);
                     ++counts_.unusable;
                     continue;
                 }
@@ -333,6 +339,13 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             return;
         }
 
+        // A playlist that names itself: the player would read it again each time it reaches the entry.
+        if (stream.url == source || stream.url == base || NamesOwnFiles(stream.url, source, {})) {
+            Note(source, entry.addressLine, "left out: the entry names the playlist itself");
+            ++counts_.unusable;
+            return;
+        }
+
         std::string title = entry.title;
         std::vector<std::string> titleChanges;
         if (title.empty()) title = FirstOf(entry, {"tvg-name"});
@@ -381,17 +394,23 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         if (auto known = channelOf_[category].find(key); merges && known != channelOf_[category].end()) {
             // Another source of a channel seen before: one more line of its row, if the row has room.
             CatalogueRow& row = rows_[category][known->second];
-            CatalogueRow longer = row;
-            longer.address += kChannelLineSeparator;
-            longer.address += line;
-            if (std::string fault = RowFault(longer, encoder_); !fault.empty()) {
+            if (CountChannelLines(row.address) >= kMaxChannelLines) {
+                Note(source, entry.addressLine,
+                     "left out: \"" + row.title + "\" has " + std::to_string(kMaxChannelLines) +
+                         " lines already, the most the player tries");
+                ++counts_.full;
+                return;
+            }
+            // The row is sound as it stands: only the new line and the length can spoil it.
+            if (std::string fault = ExtraLineFault(row, line, encoder_); !fault.empty()) {
                 Note(source, entry.addressLine,
                      "left out: one more line would make the row of \"" + row.title + "\" unreadable (" +
                          fault + ")");
                 ++counts_.full;
                 return;
             }
-            row.address = std::move(longer.address);
+            row.address += kChannelLineSeparator;
+            row.address += line;
             seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
             ++counts_.lines;
             if (!url.changes.empty()) {

@@ -57,6 +57,10 @@ std::vector<Channel> Plan(const Catalogue& catalogue, const RowTrace& trace, con
                                      "address not allowed: " + std::string(DescribeAddressVerdict(verdict)),
                                      {},
                                      0};
+                } else if (kind == RowKind::Page && !IsShownPage(target, siteBase)) {
+                    // Never fetched: the browser refuses to show it.
+                    probe.outcome = {
+                        Verdict::Dead, "page not allowed: the browser refuses to show it", {}, 0};
                 } else {
                     target = ResolveSiteAddress(target, siteBase);
                     auto [entry, added] = known.try_emplace({kind, target}, static_cast<int>(tasks.size()));

@@ -11,6 +11,7 @@
 #include "catalogue/playable_address.h"
 #include "platform/qt/player/mpv_core.h"
 #include "platform/qt/player/mpv_facts.h"
+#include "session/entry_gate.h"
 #include "session/player_status.h"
 #include "tools/lumora-catalogue/probe.h"
 
@@ -124,6 +125,15 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
     if (const int error = mpv_initialize(core.handle); error < 0) {
         return {Verdict::Dead, std::string("libmpv: ") + mpv_error_string(error), {}, 0};
     }
+    // Each address the load leads to is judged as the player judges it.
+    constexpr std::uint64_t kEntryHook = 1;
+    if (const int error = platform::qt::AskBeforeEachEntry(core.handle, kEntryHook); error < 0) {
+        return {Verdict::Dead, std::string("libmpv: ") + mpv_error_string(error), {}, 0};
+    }
+    EntryGate gate;
+    gate.Begin(stream.url);
+    std::string refusal;  // why the last entry the gate refused was refused
+    int lastError = 0;    // how the last entry a playlist led to failed
     const char* command[] = {"loadfile", stream.url.c_str(), nullptr};
     if (const int error = mpv_command(core.handle, command); error < 0) {
         return {Verdict::Dead, mpv_error_string(error), {}, SecondsSince(start)};
@@ -131,6 +141,7 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
 
     std::vector<std::string> messages;  // warnings and errors, oldest first
     bool loaded = false;
+    bool redirected = false;  // the address was a playlist
     for (;;) {
         const double left = timeoutSeconds - SecondsSince(start);
         if (left <= 0) break;
@@ -146,9 +157,39 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
                 break;
             case MPV_EVENT_PLAYBACK_RESTART:
                 return {Verdict::Alive, {}, {}, SecondsSince(start)};
+            case MPV_EVENT_HOOK: {
+                const platform::qt::EntryAboutToOpen about = platform::qt::ReadEntryAboutToOpen(core.handle);
+                const EntryVerdict verdict = gate.Judge(about.address);
+                if (verdict != EntryVerdict::Open) {
+                    platform::qt::RefuseEntryAboutToOpen(core.handle);
+                    refusal = "refused the entry \"" + about.address +
+                              "\": " + std::string(DescribeEntryVerdict(verdict));
+                }
+                mpv_hook_continue(core.handle, static_cast<const mpv_event_hook*>(event->data)->id);
+                if (verdict == EntryVerdict::OverBudget) {
+                    return {Verdict::Dead, std::string(DescribeEntryVerdict(verdict)), refusal,
+                            SecondsSince(start)};
+                }
+                break;
+            }
+            case MPV_EVENT_IDLE:
+                // A playlist whose entries all ended without playing.
+                if (!redirected) break;
+                if (lastError < 0 || refusal.empty())
+                    return Failure(messages, lastError, SecondsSince(start));
+                return {Verdict::Dead, "address not allowed", refusal, SecondsSince(start)};
             case MPV_EVENT_END_FILE: {
                 const auto* end = static_cast<const mpv_event_end_file*>(event->data);
                 const int error = end->reason == MPV_END_FILE_REASON_ERROR ? end->error : 0;
+                // A playlist: the entries it names follow, each judged; the one that plays decides.
+                if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
+                    redirected = true;
+                    break;
+                }
+                if (redirected) {
+                    if (refusal.empty() || error != MPV_ERROR_LOADING_FAILED) lastError = error;
+                    break;
+                }
                 const double seconds = SecondsSince(start);
                 // The log travels apart from the events: the messages that say why
                 // may come just after the end. They come at once or not at all.

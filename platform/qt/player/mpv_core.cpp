@@ -76,6 +76,7 @@ MpvHandle CreateCore() {
     // The reasons behind a failed load (404 or refused, ...) are only in the log.
     check(mpv_request_log_messages(core.get(), "warn"), "log messages");
     check(ObserveSessionProperties(core.get()), "observe properties");
+    check(AskBeforeEachEntry(core.get(), kEntryHook), "judge each entry");
     return core;
 }
 

@@ -3,8 +3,10 @@
 
 #include <mpv/client.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -26,6 +28,41 @@ inline int RequireVerifiedTls(mpv_handle* core) {
     if (std::error_code error; std::filesystem::is_regular_file(kBundle, error))
         return mpv_set_option_string(core, "tls-ca-file", kBundle);
     return 0;
+}
+
+// Every address libmpv is about to open, a playlist's entries included, is handed to us first
+// (as an MPV_EVENT_HOOK with `reply`): checking the line's address alone would let a local
+// playlist name a device, a pipe or a folder, and a remote one name itself for ever. The hook
+// must be continued (mpv_hook_continue) once judged, or the core waits.
+inline int AskBeforeEachEntry(mpv_handle* core, std::uint64_t reply) {
+    return mpv_hook_add(core, reply, "on_load", 0);
+}
+
+// What the hooked load is about to open: the playlist entry's id (-1 if libmpv does not say) and
+// its address as libmpv names it.
+struct EntryAboutToOpen {
+    std::int64_t entry = -1;
+    std::string address;
+};
+inline EntryAboutToOpen ReadEntryAboutToOpen(mpv_handle* core) {
+    EntryAboutToOpen about;
+    if (char* address = mpv_get_property_string(core, "stream-open-filename")) {
+        about.address = address;
+        mpv_free(address);
+    }
+    std::int64_t position = -1;
+    if (mpv_get_property(core, "playlist-playing-pos", MPV_FORMAT_INT64, &position) >= 0 && position >= 0) {
+        const std::string id = "playlist/" + std::to_string(position) + "/id";
+        std::int64_t entry = -1;
+        if (mpv_get_property(core, id.c_str(), MPV_FORMAT_INT64, &entry) >= 0) about.entry = entry;
+    }
+    return about;
+}
+
+// Makes the hooked entry fail at once instead of opening what it names: no protocol handler
+// knows this scheme, so the entry ends with "loading failed" and nothing of it is opened.
+inline void RefuseEntryAboutToOpen(mpv_handle* core) {
+    mpv_set_property_string(core, "stream-open-filename", "lumora-refused://");
 }
 
 // The player's options, set before the core starts ("" leaves mpv's own default).

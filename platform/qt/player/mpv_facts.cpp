@@ -102,6 +102,9 @@ void TellSession(lumora::PlaybackSession& session, const mpv_event& event) {
         case MPV_EVENT_PLAYBACK_RESTART:
             session.PlaybackRestarted();
             break;
+        case MPV_EVENT_IDLE:
+            session.EngineIdle();
+            break;
         case MPV_EVENT_END_FILE: {
             const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
             const bool failed = end.reason == MPV_END_FILE_REASON_ERROR;

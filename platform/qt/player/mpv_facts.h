@@ -19,6 +19,7 @@ enum ReplyId : std::uint64_t {
     kFileSize = 4,
     kSeekable = 5,
     kVideoParams = 6,
+    kEntryHook = 7,  // the hook before each entry is opened
     kLoadReplyBase = 1000,
 };
 

@@ -97,6 +97,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void DrainEvents();
     void HandleEvent(const mpv_event& event);
     void TraceStep(mpv_event_id id);
+    void JudgeEntry(const mpv_event& event);
     void OnFrameShown();
 
     // The session's requests.
@@ -308,10 +309,25 @@ void MpvPlayer::DrainEvents() {
 
 void MpvPlayer::HandleEvent(const mpv_event& event) {
     TraceStep(event.event_id);
+    if (event.event_id == MPV_EVENT_HOOK) {
+        JudgeEntry(event);
+        return;
+    }
     const bool hadVideo = session_.HasVideo();
     TellSession(session_, event);
     if (session_.HasVideo() != hadVideo) RaiseStateChanged();
     if (event.event_id == MPV_EVENT_END_FILE) trimTimer_->start();
+}
+
+// libmpv waits in its hook until this answers; the session may also end the load from here (a
+// load over its budget), which only queues commands.
+void MpvPlayer::JudgeEntry(const mpv_event& event) {
+    const auto& hook = *static_cast<const mpv_event_hook*>(event.data);
+    if (event.reply_userdata == kEntryHook) {
+        const EntryAboutToOpen about = ReadEntryAboutToOpen(mpv_.get());
+        if (!session_.AdmitEntry(about.entry, about.address)) RefuseEntryAboutToOpen(mpv_.get());
+    }
+    if (mpv_) mpv_hook_continue(mpv_.get(), hook.id);
 }
 
 // The steps of a load up to its first picture, for timing a zap against mpv's own: when mpv's events

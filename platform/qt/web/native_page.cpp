@@ -363,7 +363,7 @@ a { color: #0000ee; text-decoration: underline }
 
 NativePage ToNativePage(const QString& html, const StyleSheetReader& readStyleSheet) {
     const std::unique_ptr<Node> root = ReadHtml(html);
-    if (AnyNeedsEngine(*root)) return {};
+    if (root->tooDeep || AnyNeedsEngine(*root)) return {};
     // The style sheets the page links and holds, in their order; one that cannot be read here
     // (not one of the program's own files) leaves the page to the engine.
     QString css = QLatin1String(kBrowserDefaults);

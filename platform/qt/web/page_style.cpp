@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <utility>
 
@@ -196,9 +197,20 @@ class HtmlReader {
             SkipPast(QLatin1Char('>'));
             return current;
         }
-        return selfClosing || IsVoid(added->tag) ? current : added;
+        if (selfClosing || IsVoid(added->tag)) return current;
+        int depth = 0;
+        for (const Node* up = added; up->parent && depth <= kMaxNesting; up = up->parent) ++depth;
+        if (depth >= kMaxNesting) {
+            tooDeep_ = true;  // its content goes beside it; the page is not drawn here anyway
+            return current;
+        }
+        return added;
     }
 
+  public:
+    bool tooDeep_ = false;
+
+  private:
     const QString& s_;
     qsizetype i_ = 0;
 };
@@ -206,7 +218,10 @@ class HtmlReader {
 }  // namespace
 
 std::unique_ptr<Node> ReadHtml(const QString& html) {
-    return HtmlReader(html).Read();
+    HtmlReader reader(html);
+    std::unique_ptr<Node> root = reader.Read();
+    root->tooDeep = reader.tooDeep_;
+    return root;
 }
 
 namespace {
@@ -369,15 +384,27 @@ bool Matches(const Compound& c, const Node& n) {
                        [&](const QString& k) { return n.classes.contains(k); });
 }
 
-bool Matches(const Selector& s, std::size_t index, const Node* n) {
+// Whether the selector's compounds up to `index` match from `n` upwards. A descendant combinator
+// tries every ancestor, and each try tries every ancestor above: a selector of many parts over a
+// deep page would take exponential time. Each (part, element) pair that failed is remembered, so
+// each is tried once.
+bool Matches(const Selector& s, std::size_t index, const Node* n,
+             std::set<std::pair<std::size_t, const Node*>>& failed) {
     if (!Matches(s.compounds[index], *n)) return false;
     if (index == 0) return true;
+    if (failed.contains({index, n})) return false;
     const QChar combinator = s.combinators[index - 1];
     for (const Node* up = n->parent; up && up->parent; up = up->parent) {
-        if (Matches(s, index - 1, up)) return true;
-        if (combinator == QLatin1Char('>')) return false;
+        if (Matches(s, index - 1, up, failed)) return true;
+        if (combinator == QLatin1Char('>')) break;
     }
+    failed.insert({index, n});
     return false;
+}
+
+bool Matches(const Selector& s, const Node& n) {
+    std::set<std::pair<std::size_t, const Node*>> failed;
+    return Matches(s, s.compounds.size() - 1, &n, failed);
 }
 
 }  // namespace
@@ -449,7 +476,7 @@ std::vector<Declaration> Styler::DeclarationsFor(const Node& n) const {
     for (const Rule& rule : rules_) {
         int best = -1;
         for (const Selector& s : rule.selectors) {
-            if (Matches(s, s.compounds.size() - 1, &n)) best = std::max(best, s.specificity);
+            if (Matches(s, n)) best = std::max(best, s.specificity);
         }
         for (const Declaration& d : rule.declarations) {
             ++order;

@@ -25,9 +25,16 @@ struct Node {
     // The class and id attributes, read once: every selector asks for them.
     QStringList classes;
     QString id;
+    // The root only: the page nests elements deeper than kMaxNesting, and what lies deeper was
+    // not read. Such a page is not drawn here.
+    bool tooDeep = false;
 
     QString Attribute(const QString& name) const;
 };
+
+// How deep elements are followed. Every walk over the tree is a call per level; a page of
+// thousands of nested elements is no page of ours, and goes to the engine, which copes.
+inline constexpr int kMaxNesting = 256;
 
 // The page's elements under a root node of its own ("#root"). Ends the page left out (of a list
 // item, a row, a cell, a paragraph) are put where a browser puts them.
