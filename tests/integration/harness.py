@@ -193,6 +193,55 @@ def close_window(wid):
     run_tool("wmctrl", "-i", "-c", hex(wid))
 
 
+class MapWatch:
+    """A window's maps and unmaps, in the X server's order, from the moment this is made: a count of
+    them does not depend on sampling the window's state often enough. Use as a context manager."""
+
+    MAP_NOTIFY, UNMAP_NOTIFY, STRUCTURE_NOTIFY_MASK = 19, 18, 1 << 17
+
+    def __init__(self, wid):
+        import ctypes
+        import ctypes.util
+
+        self._ctypes = ctypes
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XSelectInput", "XSync", "XPending", "XNextEvent", "XCloseDisplay"):
+            getattr(self.xlib, name).argtypes = [ctypes.c_void_p] + {
+                "XSelectInput": [ctypes.c_ulong, ctypes.c_long], "XSync": [ctypes.c_int],
+                "XNextEvent": [ctypes.c_void_p]}.get(name, [])
+        self.display = self.xlib.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+        self.xlib.XSelectInput(self.display, wid, self.STRUCTURE_NOTIFY_MASK)
+        self.xlib.XSync(self.display, 0)  # selected before anything the test does next
+        self.seen = []
+
+    def events(self):
+        """'map' and 'unmap', oldest first, of everything the server has sent so far."""
+        self.xlib.XSync(self.display, 0)
+        event = (self._ctypes.c_long * 24)()
+        while self.xlib.XPending(self.display):
+            self.xlib.XNextEvent(self.display, event)
+            kind = self._ctypes.cast(event, self._ctypes.POINTER(self._ctypes.c_int))[0]
+            if kind in (self.MAP_NOTIFY, self.UNMAP_NOTIFY):
+                self.seen.append("map" if kind == self.MAP_NOTIFY else "unmap")
+        return list(self.seen)
+
+    def close(self):
+        if self.display:
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+
 # --- pictures ------------------------------------------------------------------------------------
 
 
