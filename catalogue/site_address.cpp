@@ -1,5 +1,7 @@
 #include "catalogue/site_address.h"
 
+#include <algorithm>
+
 #include "catalogue/file_url.h"
 #include "catalogue/stream_address.h"
 
@@ -7,9 +9,9 @@ namespace lumora {
 
 bool LeavesSite(std::string_view address) {
     if (!IsSiteAddress(address)) return false;
-    std::string_view rest = SplitStreamAddress(address.substr(kSiteToken.size())).url;
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    const std::string path = PercentDecode(rest);
+    std::string url = SplitStreamAddress(address.substr(kSiteToken.size())).url;
+    url.resize(std::min(url.size(), url.find_first_of("?#")));
+    const std::string path = PercentDecode(url);
     int depth = 0;
     for (size_t at = 0; at <= path.size();) {
         size_t end = path.find('/', at);

@@ -9,7 +9,6 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -49,14 +48,19 @@ bool IsPrivateFolder(const QString& folder) {
            info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
 }
 
-// Per user and display, in the user's runtime folder; without $XDG_RUNTIME_DIR, the private one Qt
-// makes for the user (mode 0700). Empty when there is no private folder: then nothing is shared.
+// Per user and display, in the user's runtime folder if it is private; else in the one Qt makes
+// for the user; else in a folder of our own in the temporary folder, made with mode 0700. Empty
+// when none of them is private (someone else made ours first): then nothing is shared.
 QString SocketPath() {
-    QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (runtime.isEmpty() || !QFileInfo(runtime).isDir())
-        runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!IsPrivateFolder(runtime)) return {};
-    return QDir(runtime).filePath(QStringLiteral("lumora-display-%1").arg(DisplayKey()));
+    const QString name = QStringLiteral("lumora-display-%1").arg(DisplayKey());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (IsPrivateFolder(runtime)) return QDir(runtime).filePath(name);
+    const QString qtRuntime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (IsPrivateFolder(qtRuntime)) return QDir(qtRuntime).filePath(name);
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("lumora-runtime-%1").arg(::getuid()));
+    ::mkdir(QFile::encodeName(own).constData(), 0700);  // or there already, and judged below
+    if (IsPrivateFolder(own)) return QDir(own).filePath(name);
+    return {};
 }
 
 }  // namespace

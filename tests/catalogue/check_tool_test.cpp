@@ -219,6 +219,36 @@ TEST_F(CheckTool, WarnsOfEveryAddressThePlayerRefuses) {
     EXPECT_EQ(warnings, 5u) << run.out;
 }
 
+// Rows the player accepts but should not be given: a page the browser refuses, a row naming the
+// list itself or the program's files outside its site, more lines than a channel has.
+TEST_F(CheckTool, WarnsOfPagesTheBrowserRefusesAndRowsThatNameLumorasOwnFiles) {
+    std::filesystem::create_directory(dir_ / "site");
+    std::ofstream(dir_ / "site" / "index.htm") << "x";
+    std::string many;
+    for (int i = 0; i < 70; ++i) many += (i ? "^http://h/" : "http://h/") + std::to_string(i);
+    const std::string file = Write(Lines({
+        "0;;;;page;;@SITE@/index.htm#top;;F",
+        "0;;;;web;;https://example.com/;;F",
+        "0;;;;stdin;;file:///dev/stdin;;F",
+        "0;;;;script;;javascript:alert(1);;F",
+        "0;;;;list;;@SITE@/../DEZUV.dll;;M",
+        "0;;;;many;;" + many + ";;M",
+        "1;;;;end;;;;",
+    }));
+    const ToolRun run = Tool("check " + Quoted(file));
+    EXPECT_EQ(run.status, 0);
+    const std::string page = ": page not allowed: the browser refuses to show it, so a click shows nothing\n";
+    for (const std::string& warning :
+         {"warning: line 3 (row 2)" + page, "warning: line 4 (row 3)" + page,
+          std::string(
+              "warning: line 5 (row 4): the address names the list itself or the program's own files"),
+          std::string("warning: line 6 (row 5): 70 channel lines: the player tries the first 64")}) {
+        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << " in\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("line 1 (row 0)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("line 2 (row 1)"), std::string::npos) << run.out;
+}
+
 // A channel's lines are judged one by one, and counted per category.
 TEST_F(CheckTool, WarnsOfEachLineOnItsOwnAndCountsThem) {
     const std::string file = Write(Lines({

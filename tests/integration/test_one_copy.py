@@ -8,8 +8,11 @@ the bus (a private dbus-daemon here). A copy killed without its unload leaves no
 
 import os
 import re
+import shutil
 import signal
+import socket
 import tempfile
+import threading
 import unittest
 from pathlib import Path
 
@@ -123,6 +126,44 @@ class OneCopyTest(unittest.TestCase):
         second = start(self, extra_env=env)
         self.assertEqual(bus.owner_pid(name), second.program.pid)
 
+    def test_a_socket_planted_in_a_runtime_folder_others_can_write_stops_no_start(self):
+        """The one-copy socket is only looked for in a folder nobody else can write to: one planted
+        by another user in a shared folder (a runtime folder of someone else's, or the shared
+        temporary folder) would answer our starts, and the program would end at once."""
+        if os.getuid() != 0:
+            self.skipTest("needs root to make a folder of another user's")
+        shared = tempfile.mkdtemp(prefix="lumora-sharedrun-")
+        private_tmp = tempfile.mkdtemp(prefix="lumora-tmp-")
+        for folder in (shared, private_tmp):
+            self.addCleanup(shutil.rmtree, folder, True)
+        planted = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        planted.bind(os.path.join(shared, f"lumora-display-{display_number()}"))
+        planted.listen(4)
+        self.addCleanup(planted.close)
+        os.chmod(shared, 0o777)
+        os.chown(shared, 65534, 65534)  # nobody's
+        answered = []
+
+        def answer():
+            while True:
+                try:
+                    peer, _ = planted.accept()
+                except OSError:
+                    return
+                with peer:
+                    peer.recv(64)
+                    peer.sendall(b"shown\n")
+                    answered.append(True)
+
+        threading.Thread(target=answer, daemon=True).start()
+        first = start(self, extra_env={"XDG_RUNTIME_DIR": shared, "TMPDIR": private_tmp})
+        self.assertTrue(first.program.running())
+        self.assertEqual(answered, [], "the program asked the planted socket")
+        # It keeps to one copy all the same, in a folder of the user's own.
+        own = list(Path(private_tmp).glob("*/lumora-display-*"))
+        self.assertEqual(len(own), 1, own)
+        self.assertEqual(own[0].parent.stat().st_mode & 0o077, 0)
+        self.assertEqual(own[0].parent.stat().st_uid, os.getuid())
 
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/channel_lines.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/mend.h"
@@ -282,6 +284,48 @@ TEST(ImportCapacity, WhatDoesNotFitIn1001RowsIsReported) {
     EXPECT_EQ(imported.notes.front().line, 2 * 988 + 1);  // the #EXTINF of the first channel that did not fit
     EXPECT_NE(imported.notes.front().message.find("the catalogue is full"), std::string::npos);
     EXPECT_EQ(imported.channels.back().title, "Channel 987");
+}
+
+// Sources of one title merge into one row of at most the lines a channel has; each merge checks
+// the new line alone (100,000 entries of one title took 16 s when each re-read the row).
+TEST(ImportCapacity, OneTitleHoldsAtMostTheLinesAChannelHas) {
+    std::string playlist;
+    constexpr int kEntries = 20000;
+    for (int i = 0; i < kEntries; ++i) playlist += "#EXTINF:-1,CCTV-1\nhttp://h/" + std::to_string(i) + "\n";
+    const auto started = std::chrono::steady_clock::now();
+    const Imported imported = Import(playlist);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(imported.channels.size(), 1u);
+    EXPECT_EQ(CountChannelLines(imported.channels[0].address), kMaxChannelLines);
+    EXPECT_EQ(imported.counts.full, kEntries - static_cast<int>(kMaxChannelLines));
+    EXPECT_NE(imported.notes.back().message.find("64 lines already"), std::string::npos)
+        << imported.notes.back().message;
+    EXPECT_LT(seconds, 10.0);
+}
+
+// A downloaded or local playlist that names itself would be read again each time the player
+// reaches the entry; a base row that climbs out of the site names the program's own files.
+TEST(ImportBase, EntriesThatNameTheListOrTheProgramAreLeftOut) {
+    Importer importer(ImportSettings{});
+    importer.AddPlaylist("http://h/list.m3u", "list",
+                         ReadPlaylist("#EXTINF:-1,Self\nhttp://h/list.m3u\n#EXTINF:-1,Good\nhttp://h/a.ts\n"),
+                         "http://h/list.m3u");
+    auto base = std::make_unique<Catalogue>();
+    RowTrace trace;
+    ASSERT_EQ(ReadCatalogueBytes("0;;;;own;;@SITE@/../DEZUV.dll;;M\r\n0;;;;demo;;@SITE@/demo/a.ts;;M\r\n"
+                                 "1;;;;;;;;\r\n",
+                                 *base, &trace)
+                  .outcome,
+              LoadOutcome::Ok);
+    importer.AddBase("base.dll", *base, trace);
+    std::vector<std::string> titles, messages;
+    for (const CatalogueRow& row : importer.Rows())
+        if (!row.title.empty()) titles.push_back(row.title);
+    for (const ImportNote& note : importer.notes()) messages.push_back(note.message);
+    EXPECT_EQ(titles, (std::vector<std::string>{"demo", "Good"}));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"left out: the entry names the playlist itself",
+                                        "left out: it names the program's own files outside its site"}));
 }
 
 TEST(ImportCapacity, ARoomyCategoryKeepsItsPlaceAfterAFullOne) {

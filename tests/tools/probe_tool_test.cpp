@@ -146,30 +146,48 @@ TEST_F(ProbeTool, SendsTheAddressesHeaderFieldsButNoLineAChannelListWrites) {
 TEST_F(ProbeTool, RefusesWhatThePlayerRefusesWithoutOpeningIt) {
     std::filesystem::create_directory(dir_ / "site");
     Write("site/clip.ts", "not a stream");
+    // A local playlist is read by libmpv, and its entries are judged before they are opened.
+    Write("site/list.m3u", "#EXTM3U\n#EXTINF:-1,zero\n/dev/zero\n");
     const auto written = dir_ / "written.txt";
     const std::string filter = "lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=" + written.string();
     const auto file =
-        Write("DEZUV.dll", Row(0, "good", server_.Url("/tone.wav")) + Row(0, "av", "av://" + filter) +
-                               Row(0, "avdevice", "avdevice://" + filter) +
-                               Row(0, "lavf", "lavf://unix:" + (dir_ / "s").string()) +
-                               Row(0, "ffmpeg", "ffmpeg://tcp://127.0.0.1:9") + Row(0, "fd", "fd://0") +
-                               Row(0, "folder", "file:///") + Row(0, "stdin", "file:///dev/stdin") +
-                               Row(0, "site-folder", "@SITE@/") +
-                               Row(0, "agent", "av://" + filter + "|User-Agent=u") + Row(1, "end", ""));
+        Write("DEZUV.dll",
+              Row(0, "good", server_.Url("/tone.wav")) + Row(0, "av", "av://" + filter) +
+                  Row(0, "avdevice", "avdevice://" + filter) +
+                  Row(0, "lavf", "lavf://unix:" + (dir_ / "s").string()) +
+                  Row(0, "ffmpeg", "ffmpeg://tcp://127.0.0.1:9") + Row(0, "fd", "fd://0") +
+                  Row(0, "folder", "file:///") + Row(0, "stdin", "file:///dev/stdin") +
+                  Row(0, "site-folder", "@SITE@/") + Row(0, "agent", "av://" + filter + "|User-Agent=u") +
+                  Row(0, "playlist-of-a-device", "@SITE@/list.m3u") +
+                  Row(1, "stdin-page", "file:///dev/stdin", "F") +
+                  Row(1, "script-page", "javascript:alert(1)", "F") +
+                  Row(1, "list-page", "file://" + (dir_ / "DEZUV.dll").string(), "F") + Row(2, "end", ""));
     const ToolRun run = Tool("probe --json --jobs 2 --timeout 5 " + Quoted(file));
     EXPECT_EQ(run.status, 1) << run.err;
     const Verdict scheme{"dead", "address not allowed: scheme not allowed"};
     const Verdict notFile{"dead", "address not allowed: not a regular local file"};
+    const Verdict page{"dead", "page not allowed: the browser refuses to show it"};
     const std::map<std::string, Verdict> expected = {
-        {"good", {"alive", "null"}}, {"av", scheme},    {"avdevice", scheme}, {"lavf", scheme},
-        {"ffmpeg", scheme},          {"fd", scheme},    {"folder", notFile},  {"stdin", notFile},
-        {"site-folder", notFile},    {"agent", scheme},
+        {"good", {"alive", "null"}},
+        {"av", scheme},
+        {"avdevice", scheme},
+        {"lavf", scheme},
+        {"ffmpeg", scheme},
+        {"fd", scheme},
+        {"folder", notFile},
+        {"stdin", notFile},
+        {"site-folder", notFile},
+        {"agent", scheme},
+        {"playlist-of-a-device", {"dead", "address not allowed"}},
+        {"stdin-page", page},
+        {"script-page", page},
+        {"list-page", page},
     };
     EXPECT_EQ(Verdicts(run.out), expected) << run.out;
     EXPECT_FALSE(std::filesystem::exists(written));
     size_t lines = 0;
     for (size_t at = 0; (at = run.err.find("probe ", at)) != std::string::npos; ++at) ++lines;
-    EXPECT_EQ(lines, 1u) << run.err;
+    EXPECT_EQ(lines, 2u) << "the good stream and the playlist were handed to libmpv\n" << run.err;
 }
 
 // The helper refuses such an address on its own too, whoever starts it.

@@ -158,11 +158,11 @@ ProbeOutcome Observe(Core& core, const StreamAddress& stream, double timeoutSeco
             case MPV_EVENT_PLAYBACK_RESTART:
                 return {Verdict::Alive, {}, {}, SecondsSince(start)};
             case MPV_EVENT_HOOK: {
-                const platform::qt::EntryAboutToOpen about = platform::qt::ReadEntryAboutToOpen(core.handle);
-                const EntryVerdict verdict = gate.Judge(about.address);
+                const std::string address = platform::qt::EntryAddressAboutToOpen(core.handle);
+                const EntryVerdict verdict = gate.Judge(address);
                 if (verdict != EntryVerdict::Open) {
                     platform::qt::RefuseEntryAboutToOpen(core.handle);
-                    refusal = "refused the entry \"" + about.address +
+                    refusal = "refused the entry \"" + address +
                               "\": " + std::string(DescribeEntryVerdict(verdict));
                 }
                 mpv_hook_continue(core.handle, static_cast<const mpv_event_hook*>(event->data)->id);

@@ -38,25 +38,15 @@ inline int AskBeforeEachEntry(mpv_handle* core, std::uint64_t reply) {
     return mpv_hook_add(core, reply, "on_load", 0);
 }
 
-// What the hooked load is about to open: the playlist entry's id (-1 if libmpv does not say) and
-// its address as libmpv names it.
-struct EntryAboutToOpen {
-    std::int64_t entry = -1;
+// The address the hooked load is about to open, as libmpv names it. (Which entry it is, the
+// START_FILE event just before the hook has said.)
+inline std::string EntryAddressAboutToOpen(mpv_handle* core) {
     std::string address;
-};
-inline EntryAboutToOpen ReadEntryAboutToOpen(mpv_handle* core) {
-    EntryAboutToOpen about;
-    if (char* address = mpv_get_property_string(core, "stream-open-filename")) {
-        about.address = address;
-        mpv_free(address);
+    if (char* text = mpv_get_property_string(core, "stream-open-filename")) {
+        address = text;
+        mpv_free(text);
     }
-    std::int64_t position = -1;
-    if (mpv_get_property(core, "playlist-playing-pos", MPV_FORMAT_INT64, &position) >= 0 && position >= 0) {
-        const std::string id = "playlist/" + std::to_string(position) + "/id";
-        std::int64_t entry = -1;
-        if (mpv_get_property(core, id.c_str(), MPV_FORMAT_INT64, &entry) >= 0) about.entry = entry;
-    }
-    return about;
+    return address;
 }
 
 // Makes the hooked entry fail at once instead of opening what it names: no protocol handler

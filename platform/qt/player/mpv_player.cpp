@@ -135,6 +135,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
     int volume_ = kVolumeAtStart;
     bool muted_ = false;
+    std::int64_t startedEntry_ = -1;  // the entry libmpv started last: the one its load hook is about
     bool rendererReported_ = false;
     bool firstFrameShown_ = false;
     bool restartTraced_ = false;
@@ -313,6 +314,8 @@ void MpvPlayer::HandleEvent(const mpv_event& event) {
         JudgeEntry(event);
         return;
     }
+    if (event.event_id == MPV_EVENT_START_FILE)
+        startedEntry_ = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
     const bool hadVideo = session_.HasVideo();
     TellSession(session_, event);
     if (session_.HasVideo() != hadVideo) RaiseStateChanged();
@@ -323,9 +326,9 @@ void MpvPlayer::HandleEvent(const mpv_event& event) {
 // load over its budget), which only queues commands.
 void MpvPlayer::JudgeEntry(const mpv_event& event) {
     const auto& hook = *static_cast<const mpv_event_hook*>(event.data);
-    if (event.reply_userdata == kEntryHook) {
-        const EntryAboutToOpen about = ReadEntryAboutToOpen(mpv_.get());
-        if (!session_.AdmitEntry(about.entry, about.address)) RefuseEntryAboutToOpen(mpv_.get());
+    if (event.reply_userdata == kEntryHook &&
+        !session_.AdmitEntry(startedEntry_, EntryAddressAboutToOpen(mpv_.get()))) {
+        RefuseEntryAboutToOpen(mpv_.get());
     }
     if (mpv_) mpv_hook_continue(mpv_.get(), hook.id);
 }
