@@ -8,6 +8,7 @@
 # without a display (as in CI).
 #
 # Settings (environment): LUMORA_JOBS (build jobs, default: number of cores),
+# LUMORA_INTEGRATION_SHARDS (integration test environments side by side, default 1),
 # LUMORA_ASAN_CXX (compiler of the sanitizer build, default clang++ when present),
 # CCACHE_DIR (the compiler cache kept between runs, default ~/.cache/lumora-ccache;
 # LUMORA_CCACHE=0 builds without it),
@@ -102,10 +103,31 @@ run_ctest() {
 
 run_integration() {
     local log=$1
-    LUMORA_BUILD_DIR=$qt_dir LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts \
-        python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
-    local rc=${PIPESTATUS[0]}
-    count_integration "$log"
+    local shards=${LUMORA_INTEGRATION_SHARDS:-1}
+    if [[ $shards -le 1 ]]; then
+        LUMORA_BUILD_DIR=$qt_dir LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts \
+            python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
+        local rc=${PIPESTATUS[0]}
+        count_integration "$log"
+        return "$rc"
+    fi
+    # Shares of the test files side by side, each in an environment of its own: its own display,
+    # its own server on a free port, its own runtime and config folders.
+    local k pids=() rc=0
+    for ((k = 1; k <= shards; k++)); do
+        LUMORA_SERVER_PORT=0 LUMORA_ENV_KEEP_LOGS=$logs/env-$k LUMORA_BUILD_DIR=$qt_dir \
+            LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts/share-$k \
+            "$repo/scripts/testenv/env.sh" "$qt_dir" -- \
+            python3 "$repo/tests/integration/run.py" --shard "$k/$shards" >"$log.$k" 2>&1 &
+        pids+=($!)
+    done
+    for ((k = 1; k <= shards; k++)); do
+        wait "${pids[k - 1]}" || rc=1
+        echo "---- integration share $k/$shards:"
+        cat "$log.$k"
+        count_integration "$log.$k"
+    done
+    cat "$log".* >"$log"
     return "$rc"
 }
 

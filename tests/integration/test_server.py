@@ -13,7 +13,7 @@ import unittest
 
 import harness
 
-HOST, PORT = "127.0.0.1", 8765
+HOST, PORT = "127.0.0.1", int(os.environ.get("LUMORA_SERVER_URL", "http://127.0.0.1:8765").rsplit(":", 1)[1])
 
 
 def get(path, headers=None, timeout=10):

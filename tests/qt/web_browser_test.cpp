@@ -51,7 +51,8 @@ class SiteFolder : public testing::Test {
     void SetUp() override {
         // A folder of each test's own: the tests run side by side (ctest --parallel).
         root_ = std::filesystem::temp_directory_path() /
-                (std::string("lumora-site-test-") + testing::UnitTest::GetInstance()->current_test_info()->name());
+                (std::string("lumora-site-test-") +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
         site_ = root_ / "app" / "site";
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(site_ / "demo");

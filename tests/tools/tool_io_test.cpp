@@ -150,7 +150,8 @@ TEST_F(ToolIo, AListThatCannotBeWrittenWholeLeavesTheOldOneAsItWas) {
     EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
     EXPECT_EQ(test::ReadFile(list), kList);
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"DEZUV.dll", "big.m3u"}));
 }
