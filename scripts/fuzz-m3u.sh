@@ -18,8 +18,9 @@ mkdir -p "$work/corpus" "$work/crashes"
 
 sources=(
     catalogue/catalogue.cpp catalogue/category_number.cpp catalogue/channel_lines.cpp catalogue/cp936.cpp
-    catalogue/file_url.cpp catalogue/local_file.cpp catalogue/m3u.cpp
-    catalogue/playable_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp catalogue/writer.cpp
+    catalogue/fetch.cpp catalogue/file_url.cpp catalogue/guide_fields.cpp catalogue/local_file.cpp catalogue/m3u.cpp
+    catalogue/playable_address.cpp catalogue/site_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp
+    catalogue/writer.cpp
     tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
     tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp tools/lumora-catalogue/playlist_text.cpp
     tests/tools/m3u_fuzz.cpp

@@ -14,7 +14,7 @@ RUNTIME_BUILD=(
     qt6-qpa-plugins libqt6webenginecore6-bin
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     fontconfig fonts-wqy-microhei xdg-utils ca-certificates qt6-translations-l10n
-    libcurl4-openssl-dev libuchardet-dev libidn2-dev
+    libcurl4-openssl-dev libuchardet-dev libidn2-dev libexpat1-dev zlib1g-dev
     golang-github-mozillazg-go-pinyin-dev
 )
 TEST=(

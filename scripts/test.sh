@@ -266,10 +266,13 @@ if command -v clang++ >/dev/null; then
         "$repo/scripts/fuzz-catalogue.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-catalogue" $(fuzzer catalogue_fuzz)
     stage "fuzz: the session's walk over lines and playlists (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
         "$repo/scripts/fuzz-session.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-session" $(fuzzer session_fuzz)
+    stage "fuzz: programme guide reader (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
+        "$repo/scripts/fuzz-guide.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-guide" $(fuzzer guide_fuzz)
 else
     skip "fuzz: M3U reader and importer" "no clang++"
     skip "fuzz: channel-list loader" "no clang++"
     skip "fuzz: the session's walk" "no clang++"
+    skip "fuzz: programme guide reader" "no clang++"
 fi
 # A short soak: one run of the program through channel switches over good and bad
 # streams, boss-key presses, mode switches and service pages (scripts/bench.sh runs

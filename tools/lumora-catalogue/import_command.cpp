@@ -44,6 +44,8 @@ constexpr std::string_view kUsage =
     "  --strip-tags           drop trailing \"[...]\" and \"(1080p)\" markers from titles\n"
     "  --unique-titles        do not merge: leave out a channel whose title its category already has\n"
     "  --max-per-category N   at most N channels in each category\n"
+    "  --guide ADDRESS        the list's programme guide (XMLTV, .xml or .xml.gz; http, https or a\n"
+    "                         file), before any the playlists name (x-tvg-url); repeatable\n"
     "  --quiet                report only the summary, not each mended or left-out channel\n";
 
 struct Arguments {
@@ -90,6 +92,12 @@ void ReadOptions(CommandLine& line, Arguments& out) {
                 out.settings.maxPerCategory = *n;
             } else {
                 line.Wrong("--max-per-category takes a number from 1 to " + std::to_string(kCatalogueRows));
+            }
+        } else if (line.Option("--guide", text)) {
+            if (text.empty() || text.find_first_of("\r\n") != std::string::npos) {
+                line.Wrong("--guide takes an address");
+            } else {
+                out.settings.guides.push_back(text);
             }
         } else if (line.Flag("--strip-tags")) {
             out.settings.stripTitleTags = true;
@@ -191,6 +199,7 @@ int Import(Arguments& arguments) {
         const PlaylistSink sink{
             [&](PlaylistEntry&& entry) { importer.AddEntry(file, name, entry, base); },
             [&](PlaylistNote&& note) { importer.AddReaderNote(file, note); },
+            [&](const std::vector<PlaylistAttribute>& header) { importer.SetPlaylistHeader(file, header); },
         };
         std::optional<Playlist> playlist =
             ReadPlaylistText(*bytes, arguments.encoding, encoding, error, sink);
@@ -234,6 +243,7 @@ int Import(Arguments& arguments) {
     if (std::string error = WriteFileAtomically(arguments.output, bytes, access); !error.empty())
         return Failed(error);
     PrintSummary(arguments.output, importer, rows.size(), importer.notesNotKept(), encodings);
+    for (const std::string& guide : importer.guides()) std::printf("guide: %s\n", Shown(guide).c_str());
     if (arguments.install) {
         std::printf("the player now reads %s; delete it to go back to the list beside the program\n",
                     Shown(arguments.output).c_str());
