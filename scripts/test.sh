@@ -8,7 +8,7 @@
 # without a display (as in CI).
 #
 # Settings (environment): LUMORA_JOBS (build jobs, default: number of cores),
-# LUMORA_INTEGRATION_SHARDS (integration test environments side by side, default 1),
+# LUMORA_INTEGRATION_SHARDS (integration test environments side by side, default 2),
 # LUMORA_ASAN_CXX (compiler of the sanitizer build, default clang++ when present),
 # CCACHE_DIR (the compiler cache kept between runs, default ~/.cache/lumora-ccache;
 # LUMORA_CCACHE=0 builds without it),
@@ -103,7 +103,7 @@ run_ctest() {
 
 run_integration() {
     local log=$1
-    local shards=${LUMORA_INTEGRATION_SHARDS:-1}
+    local shards=${LUMORA_INTEGRATION_SHARDS:-2}
     if [[ $shards -le 1 ]]; then
         LUMORA_BUILD_DIR=$qt_dir LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts \
             python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
