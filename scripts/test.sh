@@ -32,7 +32,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=13
+steps=14
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
