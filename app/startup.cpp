@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/desktop_presence.h"
+#include "app/user_list.h"
 #include "app/wiring.h"
 #include "catalogue/site_address.h"
 #include "playback/playback.h"
@@ -148,6 +149,8 @@ void StartProgram(Program& p) {
         p.main().form.Show();
         // Through the window procedure, where the boss key also shows a hidden window.
         p.backend.AcceptLaterStarts(p.main().form);
+        // A list dropped on the window, or given to a later start by a file manager.
+        p.backend.SetChannelListReceiver([&p](const std::string& list) { ImportListFrom(p, {list}); });
         UpdateDesktopPresence(p);
     } catch (const platform::ProgramEnded&) {
         throw;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace lumora {
 
@@ -28,5 +30,10 @@ struct LocalFile {
 
 // Reads `file` into `bytes` (replacing what it held). Never blocks on a FIFO.
 LocalFile ReadLocalFile(const std::filesystem::path& file, std::string& bytes);
+
+// The same rules with another size limit, handing the bytes to `piece` as they are read instead
+// of holding them; reading ends early, with outcome Ok, when `piece` returns false.
+LocalFile ReadLocalFileInPieces(const std::filesystem::path& file, long long maxBytes,
+                                const std::function<bool(std::string_view)>& piece);
 
 }  // namespace lumora

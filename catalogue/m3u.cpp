@@ -281,6 +281,8 @@ void ReadLine(std::string_view raw, std::string_view line, int number, Pending& 
         for (PlaylistAttribute& attribute : ReadAttributes(line.substr(7), rest)) {
             playlist.headerAttributes.push_back(std::move(attribute));
         }
+        if (playlist.sink != nullptr && playlist.sink->header)
+            playlist.sink->header(playlist.headerAttributes);
     } else if (StartsWithTag(line, "#EXTINF")) {
         ReadInfo(line, number, pending, playlist);
     } else if (StartsWithTag(line, "#EXTGRP:")) {

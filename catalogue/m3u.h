@@ -75,6 +75,8 @@ using LineDecoder = std::function<std::string(std::string_view)>;
 struct PlaylistSink {
     std::function<void(PlaylistEntry&&)> entry;
     std::function<void(PlaylistNote&&)> note;
+    // The #EXTM3U line's attributes so far, each time one is read (before the entries after it).
+    std::function<void(const std::vector<PlaylistAttribute>&)> header;
 };
 
 // Reads `bytes`: UTF-8 (a byte-order mark is passed over) when `decode` is

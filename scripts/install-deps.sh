@@ -14,13 +14,13 @@ RUNTIME_BUILD=(
     qt6-qpa-plugins libqt6webenginecore6-bin
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     fontconfig fonts-wqy-microhei xdg-utils ca-certificates qt6-translations-l10n
-    libcurl4-openssl-dev libuchardet-dev libidn2-dev
+    libcurl4-openssl-dev libuchardet-dev libidn2-dev libexpat1-dev zlib1g-dev
     golang-github-mozillazg-go-pinyin-dev
 )
 TEST=(
     libgtest-dev libgmock-dev
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick ffmpeg python3
-    clang libclang-rt-14-dev hyperfine mpv
+    clang libclang-rt-14-dev hyperfine mpv ccache
     appstream desktop-file-utils dpkg-dev
     xdg-desktop-portal dbus-daemon python3-dbus python3-gi libglib2.0-bin
     at-spi2-core python3-pyatspi

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/grid_shape.h"
+#include "catalogue/guide_fields.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/site_address.h"
 #include "catalogue/stream_address.h"
@@ -241,6 +242,22 @@ void PrintHuman(const std::string& file, const LoadReport& report, const Catalog
     }
     std::printf("%d streams with %d lines (sources); %d of them with more than one\n", channels, lines,
                 several);
+    // Only a list that names a guide or a catch-up rule says so, so any other reads as before.
+    for (const std::string& guide : ReadListGuides(catalogue))
+        std::printf("guide: %s\n", Shown(guide).c_str());
+    int withRule = 0, linesWithRule = 0;
+    for (int k = 0; k < catalogue.filledRows; ++k) {
+        const CatalogueRow& row = catalogue.ChannelCatalogue[k];
+        if (ShownIn(catalogue, k) < 0 || ParseRowKind(row.kind) != RowKind::Stream) continue;
+        const RowGuide guide = ReadRowGuide(row.spare);
+        int ruled = 0;
+        for (size_t n = 0; n < CountChannelLines(row.address); ++n)
+            ruled += guide.LineAt(n) != nullptr ? 1 : 0;
+        withRule += ruled > 0 ? 1 : 0;
+        linesWithRule += ruled;
+    }
+    if (withRule > 0)
+        std::printf("catch-up: %d streams with a rule on %d of their lines\n", withRule, linesWithRule);
     for (const Warning& warning : warnings) {
         if (warning.row >= 0) {
             std::printf("warning: line %d (row %d): %s\n", warning.line, warning.row,
@@ -285,7 +302,13 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
             .Field("lines", LinesOf(catalogue, c))
             .End();
     }
-    json.End().Key("rows").Array(Layout::Lines);
+    json.End();
+    if (const std::vector<std::string> guides = ReadListGuides(catalogue); !guides.empty()) {
+        json.Key("guides").Array();
+        for (const std::string& guide : guides) json.String(guide);
+        json.End();
+    }
+    json.Key("rows").Array(Layout::Lines);
     for (int k = 0; k < catalogue.filledRows; ++k) {
         const CatalogueRow& row = catalogue.ChannelCatalogue[k];
         json.Object()
@@ -293,8 +316,31 @@ std::string Json(const LoadReport& report, const Catalogue& catalogue, const std
             .Field("spare", row.spare)
             .Field("title", row.title)
             .Field("address", row.address)
-            .Field("kind", row.kind)
-            .End();
+            .Field("kind", row.kind);
+        // The spare field read as the guide reads it, for a row that carries more than a tvg-id.
+        if (const RowGuide guide = ReadRowGuide(row.spare); guide.HasSuffix()) {
+            json.Key("guide").Object().Field("tvg-id", guide.tvgId);
+            if (!guide.tvgName.empty()) json.Field("tvg-name", guide.tvgName);
+            if (!guide.tvgShift.empty()) json.Field("tvg-shift", guide.tvgShift);
+            json.Key("lines").Array();
+            const size_t lines =
+                ParseRowKind(row.kind) == RowKind::Stream ? CountChannelLines(row.address) : 0;
+            for (size_t n = 0; n < lines; ++n) {
+                const LineGuide* rule = guide.LineAt(n);
+                if (rule == nullptr) {
+                    json.Null();
+                    continue;
+                }
+                json.Object()
+                    .Field("catchup", rule->catchup)
+                    .Field("catchup-source", rule->catchupSource)
+                    .Field("catchup-days", rule->catchupDays)
+                    .Field("catchup-correction", rule->catchupCorrection)
+                    .End();
+            }
+            json.End().End();
+        }
+        json.End();
     }
     json.End().Key("warnings").Array(Layout::Lines);
     for (const Warning& warning : warnings) {

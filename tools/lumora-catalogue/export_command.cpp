@@ -7,10 +7,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/grid_shape.h"
+#include "catalogue/guide_fields.h"
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/check.h"
-#include "tools/lumora-catalogue/files.h"
+#include "catalogue/import/files.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 
@@ -85,7 +86,13 @@ bool IsPlaceholder(const CatalogueRow& row) {
 }  // namespace
 
 std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
-    std::string out = "#EXTM3U\n";
+    std::string out = "#EXTM3U";
+    if (const std::vector<std::string> guides = ReadListGuides(catalogue); !guides.empty()) {
+        std::string joined;
+        for (const std::string& guide : guides) joined += (joined.empty() ? "" : ",") + guide;
+        out += Attribute("x-tvg-url", Blanked(joined));
+    }
+    out += "\n";
     for (int c = 0; c < kShownCategories; ++c) {
         for (int k = catalogue.CategoryStart[c]; k < catalogue.CategoryStart[c + 1]; ++k) {
             const CatalogueRow& row = catalogue.ChannelCatalogue[k];
@@ -101,10 +108,24 @@ std::string ExportM3u(const Catalogue& catalogue, ExportCounts& counts) {
             }
             // Each line (source) is an entry of its own with the channel's title; an import merges
             // them back into one channel.
-            for (const std::string_view line : SplitChannelLines(row.address)) {
-                const StreamAddress stream = SplitStreamAddress(line);
+            const RowGuide guide = ReadRowGuide(row.spare);
+            const std::vector<std::string_view> lines = SplitChannelLines(row.address);
+            for (size_t n = 0; n < lines.size(); ++n) {
+                const StreamAddress stream = SplitStreamAddress(lines[n]);
                 out += "#EXTINF:-1";
-                if (!row.spare.empty()) out += Attribute("tvg-id", Blanked(row.spare));
+                if (!guide.tvgId.empty()) out += Attribute("tvg-id", Blanked(guide.tvgId));
+                if (!guide.tvgName.empty()) out += Attribute("tvg-name", Blanked(guide.tvgName));
+                if (!guide.tvgShift.empty()) out += Attribute("tvg-shift", Blanked(guide.tvgShift));
+                if (const LineGuide* rule = guide.LineAt(n)) {
+                    const std::pair<std::string_view, const std::string*> attributes[] = {
+                        {"catchup", &rule->catchup},
+                        {"catchup-source", &rule->catchupSource},
+                        {"catchup-days", &rule->catchupDays},
+                        {"catchup-correction", &rule->catchupCorrection}};
+                    for (const auto& [name, value] : attributes) {
+                        if (!value->empty()) out += Attribute(name, Blanked(*value));
+                    }
+                }
                 out += Attribute("group-title", kCategoryCaptions[c]);
                 if (IsRadio(c)) out += " radio=\"true\"";
                 out += "," + Blanked(row.title) + "\n";

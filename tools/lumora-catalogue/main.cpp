@@ -7,6 +7,7 @@
 #include "tools/lumora-catalogue/check.h"
 #include "tools/lumora-catalogue/command.h"
 #include "tools/lumora-catalogue/export_command.h"
+#include "tools/lumora-catalogue/guide_command.h"
 #include "tools/lumora-catalogue/import_command.h"
 #include "tools/lumora-catalogue/probe_command.h"
 
@@ -15,7 +16,7 @@ namespace {
 // In the order the tool's usage lists them.
 constexpr const lumora::tool::Command* kCommands[] = {
     &lumora::tool::kCheckCommand, &lumora::tool::kImportM3uCommand, &lumora::tool::kExportM3uCommand,
-    &lumora::tool::kProbeCommand};
+    &lumora::tool::kProbeCommand, &lumora::tool::kGuideCommand};
 
 }  // namespace
 

@@ -1,6 +1,5 @@
-#include "tools/lumora-catalogue/playlist_text.h"
+#include "catalogue/import/playlist_text.h"
 
-#include <curl/curl.h>
 #include <iconv.h>
 #include <uchardet/uchardet.h>
 
@@ -8,9 +7,10 @@
 #include <cerrno>
 #include <memory>
 
+#include "catalogue/fetch.h"
 #include "catalogue/utf8.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 struct Converter {
@@ -128,87 +128,21 @@ std::optional<Playlist> ReadPlaylistText(std::string_view bytes, const std::stri
 }
 
 bool IsPlaylistUrl(std::string_view argument) {
-    const auto starts = [&](std::string_view prefix) {
-        if (argument.size() < prefix.size()) return false;
-        for (size_t i = 0; i < prefix.size(); ++i) {
-            if (std::tolower(static_cast<unsigned char>(argument[i])) != prefix[i]) return false;
-        }
-        return true;
-    };
-    return starts("http://") || starts("https://");
+    return IsHttpAddress(argument);
 }
 
-namespace {
-
-struct Download {
-    std::string bytes;
-    bool tooLarge = false;
-};
-
-size_t Receive(char* data, size_t size, size_t count, void* user) {
-    auto* download = static_cast<Download*>(user);
-    const size_t got = size * count;
-    if (download->bytes.size() + got > static_cast<size_t>(kMaxPlaylistBytes)) {
-        download->tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    download->bytes.append(data, got);
-    return got;
-}
-
-}  // namespace
-
-Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
+Fetched FetchPlaylist(const std::string& url, long timeoutSeconds, const FetchWatch& watch) {
     Fetched fetched;
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) {
-        fetched.error = "libcurl cannot start";
-        return fetched;
-    }
-    Download download;
-    char message[CURL_ERROR_SIZE] = {};
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every compression libcurl knows
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxPlaylistBytes));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(timeoutSeconds, 15L));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "lumora-catalogue");
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
-    const CURLcode result = curl_easy_perform(c);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (char* effective = nullptr;
-        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-        fetched.url = effective;
-    if (fetched.url.empty()) fetched.url = url;
-    if (download.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-        fetched.error = "larger than 64 MB";
-    } else if (result == CURLE_COULDNT_RESOLVE_HOST) {
-        fetched.error = "host not found";
-    } else if (result == CURLE_COULDNT_CONNECT) {
-        fetched.error = "connection refused";
-    } else if (result == CURLE_OPERATION_TIMEDOUT) {
-        fetched.error = "no answer within " + std::to_string(timeoutSeconds) + " s";
-    } else if (result == CURLE_TOO_MANY_REDIRECTS) {
-        fetched.error = "more than 5 redirects";
-    } else if (result == CURLE_UNSUPPORTED_PROTOCOL) {
-        fetched.error = "redirected to an address that is not http or https";
-    } else if (result != CURLE_OK) {
-        fetched.error = message[0] != '\0' ? message : curl_easy_strerror(result);
-    } else if (status >= 400) {
-        fetched.error = "HTTP " + std::to_string(status);
-    } else {
-        fetched.bytes = std::move(download.bytes);
-    }
+    FetchLimits limits{kMaxPlaylistBytes, timeoutSeconds};
+    limits.going = watch;
+    FetchOutcome outcome = FetchInPieces(url, limits, [&](std::string_view piece) {
+        fetched.bytes.append(piece);
+        return true;
+    });
+    fetched.url = std::move(outcome.url);
+    fetched.error = outcome.stopped ? std::string("cancelled") : std::move(outcome.error);
+    if (!fetched.error.empty()) fetched.bytes.clear();
     return fetched;
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

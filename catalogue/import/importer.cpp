@@ -1,4 +1,4 @@
-#include "tools/lumora-catalogue/importer.h"
+#include "catalogue/import/importer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,12 +6,13 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
+#include "catalogue/guide_fields.h"
+#include "catalogue/import/mend.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/site_address.h"
 #include "catalogue/stream_address.h"
-#include "tools/lumora-catalogue/mend.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 constexpr std::string_view kPlaceholderSpare = "空分类";
@@ -36,6 +37,25 @@ std::string_view FirstOf(const PlaylistEntry& entry, std::initializer_list<std::
         if (std::string_view value = entry.Attribute(name); !value.empty()) return value;
     }
     return {};
+}
+
+std::string_view HeaderValue(const std::vector<PlaylistAttribute>& attributes, std::string_view name) {
+    for (const PlaylistAttribute& attribute : attributes) {
+        if (attribute.name == name) return attribute.value;
+    }
+    return {};
+}
+
+// The entry's own catch-up attributes, each in place of the header's.
+LineGuide CatchupOf(const PlaylistEntry& entry, const std::vector<PlaylistAttribute>& header) {
+    const auto pick = [&](std::string_view name) {
+        std::string_view value = entry.Attribute(name);
+        if (value.empty()) value = HeaderValue(header, name);
+        return std::string(value);
+    };
+    LineGuide line{pick("catchup"), pick("catchup-source"), pick("catchup-days"), pick("catchup-correction")};
+    if (line.catchup.empty() && line.catchupSource.empty()) return {};  // days alone are no rule
+    return line;
 }
 
 std::string Joined(const std::vector<std::string>& changes) {
@@ -118,7 +138,9 @@ std::optional<int> CountryCategoryOf(std::string_view country) {
     return 3;
 }
 
-Importer::Importer(ImportSettings settings) : settings_(std::move(settings)) {}
+Importer::Importer(ImportSettings settings) : settings_(std::move(settings)) {
+    for (const std::string& guide : settings_.guides) AddGuide("--guide", guide);
+}
 
 std::string Importer::KindOf(std::string_view message) {
     std::string kind;
@@ -195,7 +217,28 @@ int Importer::CategoryOf(const PlaylistEntry& entry, std::string_view name) cons
     return settings_.otherCategory;
 }
 
+void Importer::AddGuide(const std::string& source, std::string_view address) {
+    // A guide is read by the player as it reads a stream: a network address or a local file.
+    constexpr size_t kLongestAddress = 2048;
+    if (address.size() > kLongestAddress) {
+        Note(source, 0,
+             "left out the guide address: longer than " + std::to_string(kLongestAddress) + " bytes");
+        return;
+    }
+    if (std::find(guides_.begin(), guides_.end(), address) == guides_.end()) guides_.emplace_back(address);
+}
+
+void Importer::SetPlaylistHeader(const std::string& source,
+                                 const std::vector<PlaylistAttribute>& attributes) {
+    for (const PlaylistAttribute& attribute : attributes) {
+        if (attribute.name != "x-tvg-url" && attribute.name != "url-tvg") continue;
+        for (const std::string& address : SplitGuideAddresses(attribute.value)) AddGuide(source, address);
+    }
+    header_ = attributes;
+}
+
 void Importer::AddBase(const std::string& source, const Catalogue& catalogue, const RowTrace& trace) {
+    for (const std::string& address : ReadListGuides(catalogue)) AddGuide(source, address);
     for (int c = 0; c < kShownCategories; ++c) {
         const int start = catalogue.CategoryStart[c];
         const int end = catalogue.CategoryStart[c + 1];
@@ -263,7 +306,9 @@ void Importer::AddPlaylist(const std::string& source, std::string_view name, con
                            const std::string& base) {
     for (const PlaylistNote& note : playlist.notes) AddReaderNote(source, note);
     FinishPlaylist(source, playlist);
+    SetPlaylistHeader(source, playlist.headerAttributes);
     for (const PlaylistEntry& entry : playlist.entries) AddEntry(source, name, entry, base);
+    header_.clear();
 }
 
 void Importer::AddReaderNote(const std::string& source, const PlaylistNote& note) {
@@ -271,6 +316,7 @@ void Importer::AddReaderNote(const std::string& source, const PlaylistNote& note
 }
 
 void Importer::FinishPlaylist(const std::string& source, const Playlist& playlist) {
+    header_.clear();
     if (playlist.malformedBytes > 0) {
         Note(source, 0,
              std::to_string(playlist.malformedBytes) +
@@ -364,6 +410,19 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
         }
         titleChanges.insert(titleChanges.end(), mendedTitle.changes.begin(), mendedTitle.changes.end());
         Mended spare = MendText(entry.Attribute("tvg-id"), Blank::Allowed, encoder_);
+        const LineGuide catchup = CatchupOf(entry, header_);
+        RowGuide guide;
+        guide.tvgId = spare.text;
+        guide.tvgName = entry.Attribute("tvg-name");
+        guide.tvgShift = entry.Attribute("tvg-shift");
+        if (guide.tvgShift.empty()) guide.tvgShift = HeaderValue(header_, "tvg-shift");
+        if (!catchup.Empty()) guide.lines.push_back(catchup);
+        // Only a list that names a guide or a catch-up needs the channel's guide name and shift, so
+        // the rows of any other list are written exactly as before.
+        if (guides_.empty() && guide.lines.empty()) {
+            guide.tvgName.clear();
+            guide.tvgShift.clear();
+        }
 
         const int category = CategoryOf(entry, name);
         if (category == kLeaveOut) {
@@ -401,8 +460,19 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
                 ++counts_.full;
                 return;
             }
+            // The new line's catch-up rule, after as many groups as the row has lines; it is
+            // percent-encoded, so only the length it adds can spoil the row.
+            std::string withRule = row.spare;
+            if (RowGuide kept = ReadRowGuide(row.spare); !kept.lines.empty() || !catchup.Empty()) {
+                kept.lines.resize(CountChannelLines(row.address),
+                                  kept.lines.empty() ? LineGuide{} : kept.lines.back());
+                kept.lines.push_back(catchup);
+                withRule = WriteRowGuide(kept);
+            }
+            std::swap(row.spare, withRule);
             // The row is sound as it stands: only the new line and the length can spoil it.
             if (std::string fault = ExtraLineFault(row, line, encoder_); !fault.empty()) {
+                std::swap(row.spare, withRule);
                 Note(source, entry.addressLine,
                      "left out: one more line would make the row of \"" + row.title + "\" unreadable (" +
                          fault + ")");
@@ -419,7 +489,8 @@ void Importer::AddEntry(const std::string& source, std::string_view name, const 
             }
             return;
         }
-        CatalogueRow row{std::to_string(category), spare.text, mendedTitle.text, std::move(line), "M"};
+        CatalogueRow row{std::to_string(category), WriteRowGuide(guide), mendedTitle.text, std::move(line),
+                         "M"};
         if (!Place(category, std::move(row), source, entry.line)) return;
         seenAddresses_[category].emplace(stream.url, source + ":" + std::to_string(entry.addressLine));
         seenTitles_[category].insert(mendedTitle.text);
@@ -453,8 +524,8 @@ std::vector<CatalogueRow> Importer::Rows() const {
             rows.insert(rows.end(), rows_[c].begin(), rows_[c].end());
         }
     }
-    rows.push_back({std::to_string(kEndMarkCategory), std::string(kEndMarkSpare), "", "", ""});
+    rows.push_back({std::to_string(kEndMarkCategory), WriteListGuides(kEndMarkSpare, guides_), "", "", ""});
     return rows;
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

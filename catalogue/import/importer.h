@@ -12,11 +12,11 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/grid_shape.h"
+#include "catalogue/import/mapping.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/mapping.h"
 
-namespace lumora::tool {
+namespace lumora {
 
 struct ImportSettings {
     CategoryMapping mapping;
@@ -27,6 +27,8 @@ struct ImportSettings {
     // whose titles have one ChannelKey become one channel whose lines are their addresses.
     bool uniqueTitles = false;
     int maxPerCategory = 0;  // 0: no limit but the catalogue's
+    // Guide addresses (--guide), before those the playlists' headers name.
+    std::vector<std::string> guides;
 };
 
 // One line of the import report: "source:line: message".
@@ -83,6 +85,9 @@ class Importer {
     void AddEntry(const std::string& source, std::string_view name, const PlaylistEntry& entry,
                   const std::string& base);
     void AddReaderNote(const std::string& source, const PlaylistNote& note);
+    // The attributes of the playlist's #EXTM3U line, read before its entries: its guide
+    // addresses, and the catch-up rule and tvg-shift of every entry that has none of its own.
+    void SetPlaylistHeader(const std::string& source, const std::vector<PlaylistAttribute>& attributes);
     void FinishPlaylist(const std::string& source, const Playlist& playlist);
 
     // Notes of one kind past the first kNotesOfAKind are counted, not kept: a
@@ -94,6 +99,8 @@ class Importer {
     const std::vector<std::pair<std::string, int>>& notesNotKept() const { return notKept_; }
 
     std::vector<CatalogueRow> Rows() const;
+    // The guide addresses the list will name: --guide, then the playlists', each once.
+    const std::vector<std::string>& guides() const { return guides_; }
 
     const std::vector<ImportNote>& notes() const { return notes_; }
     const ImportCounts& counts() const { return counts_; }
@@ -113,6 +120,10 @@ class Importer {
     // Takes `row` into `category` if there is room; reports otherwise.
     bool Place(int category, CatalogueRow row, const std::string& source, int line);
     void Note(const std::string& source, int line, std::string message);
+    void AddGuide(const std::string& source, std::string_view address);
+
+    std::vector<std::string> guides_;
+    std::vector<PlaylistAttribute> header_;  // of the playlist being read
 
     ImportSettings settings_;
     Cp936Encoder encoder_;
@@ -128,4 +139,4 @@ class Importer {
     ImportCounts counts_;
 };
 
-}  // namespace lumora::tool
+}  // namespace lumora
