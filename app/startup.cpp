@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/desktop_presence.h"
+#include "app/guide_reading.h"
 #include "app/wiring.h"
 #include "catalogue/site_address.h"
 #include "playback/playback.h"
@@ -145,6 +146,8 @@ void StartProgram(Program& p) {
         // Through the window procedure, where the boss key also shows a hidden window.
         p.backend.AcceptLaterStarts(p.main().form);
         UpdateDesktopPresence(p);
+        // The guide is read off the user-interface thread once the window has been painted.
+        StartGuideReading(p);
     } catch (const platform::ProgramEnded&) {
         throw;
     } catch (...) {

@@ -15,7 +15,9 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "catalogue/user_catalogue.h"
@@ -114,6 +116,11 @@ class QtBackend final : public Backend {
         hotKeys_ = std::make_unique<HotKeys>();
         singleCopy_ = std::make_unique<SingleCopy>();
         pointer_ = std::make_unique<PointerWatch>();
+        firstPaint_ = std::make_unique<FirstExposure>([this] {
+            painted_ = true;
+            for (auto& work : waitingWork_) StartWork(std::move(work));
+            waitingWork_.clear();
+        });
         QObject::connect(app_.get(), &QCoreApplication::aboutToQuit, [this] { hotKeys_->UnregisterAll(); });
     }
 
@@ -226,11 +233,31 @@ class QtBackend final : public Backend {
     void SetDesktopRequests(DesktopRequests requests) override { Desktop().SetRequests(std::move(requests)); }
     void SetDesktopPresence(const DesktopPresence& presence) override { Desktop().SetPresence(presence); }
 
+    void RunInBackground(std::function<BackgroundDone()> work) override {
+        if (painted_) {
+            StartWork(std::move(work));
+        } else {
+            waitingWork_.push_back(std::move(work));
+        }
+    }
+
+    std::int64_t UnixTime() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
     std::filesystem::path ProgramFolder() override { return RunningProgramFolder(); }
 
     std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 
   private:
+    // A thread of its own, detached: the program ends with _Exit, which takes the thread along
+    // whatever it is doing, and nothing of it is written anywhere.
+    static void StartWork(std::function<BackgroundDone()> work) {
+        std::thread([work = std::move(work)] {
+            BackgroundDone done = work();
+            if (!done) return;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(done), Qt::QueuedConnection);
+        }).detach();
+    }
+
     // The player or the web engine, loaded once the window is there, did not come up: what the
     // user is told, and whether the program goes on, is the system's to say.
     void ComponentFailedLater() {
@@ -265,6 +292,9 @@ class QtBackend final : public Backend {
     QTranslator qtWords_;
     std::unique_ptr<PointerWatch> pointer_;
     std::vector<std::unique_ptr<FormWindow>> windows_;
+    std::unique_ptr<FirstExposure> firstPaint_;
+    bool painted_ = false;
+    std::vector<std::function<BackgroundDone()>> waitingWork_;
 };
 
 }  // namespace
