@@ -11,11 +11,11 @@ import unittest
 
 import harness
 from harness import Program
-from test_playback import PlayerTrace, TRACE_ENV, category_point, click, click_channel_until_taken
+from test_playback import PlayerTrace, Session, TRACE_ENV, category_point, click
 from test_screen_reader import Reader
 
 BEIJING = datetime.timezone(datetime.timedelta(hours=8))
-LABEL = "label"
+CHANNEL_LABEL = "push button"  # as a screen reader has a channel label: it opens its channel
 
 
 def xmltv_time(moment):
@@ -51,14 +51,24 @@ def imported_list(folder, guide_url):
     playlist = os.path.join(folder, "list.m3u")
     with open(playlist, "w", encoding="utf-8") as out:
         out.write(f'#EXTM3U x-tvg-url="{guide_url}" catchup="append" catchup-source="?playseek=${{(b)yyyyMMddHHmmss}}"\n'
-                  '#EXTINF:-1 tvg-id="1" group-title="央视",CCTV-1综合\n'
+                  '#EXTINF:-1 tvg-id="1" group-title="推荐频道",CCTV-1综合\n'
                   f"{media}hls/index.m3u8\n"
-                  '#EXTINF:-1 tvg-id="9" group-title="央视",别的台\n'
+                  '#EXTINF:-1 tvg-id="9" group-title="推荐频道",别的台\n'
                   f"{media}clip.mp4\n")
     catalogue = os.path.join(folder, "DEZUV.dll")
     harness.run_tool(harness.bin_path("lumora-catalogue"), "import-m3u", playlist, "-o", catalogue, check=True)
     with open(catalogue, "rb") as source:
         return source.read()
+
+
+class GuideSession(Session):
+    """The program over an imported list, its player traced, on the reader's bus, in Beijing time."""
+
+    def __init__(self, test, exe, reader):  # pylint: disable=super-init-not-called
+        self.program = Program(exe, extra_env={**TRACE_ENV, **reader.program_env(TZ="Asia/Shanghai")})
+        test.addCleanup(self.program.__exit__, None, None, None)
+        self.trace = PlayerTrace(self.program)
+        self.main = self.wait_main_window()
 
 
 class ProgrammeGuideTest(unittest.TestCase):
@@ -68,23 +78,12 @@ class ProgrammeGuideTest(unittest.TestCase):
 
     def start(self, folder, guide_url, reader):
         exe = harness.copy_player(os.path.join(folder, "player"), catalogue=imported_list(folder, guide_url))
-        program = Program(exe, extra_env={**TRACE_ENV, **reader.program_env(TZ="Asia/Shanghai")})
-        self.addCleanup(program.__exit__, None, None, None)
-        return program
-
-    def main_window(self, program):
-        def first():
-            if not program.running():
-                raise AssertionError(f"the program ended (status {program.returncode}): {program.stderr()[-2000:]}")
-            found = harness.windows_of(program.pid, name=harness.CAPTION)
-            return found[0] if found else None
-
-        return harness.wait_for(first, 30, "the main window")
+        return GuideSession(self, exe, reader)
 
     def label(self, reader, program, name):
         nodes = reader.probe("walk", program.pid) or []
         for node in nodes:
-            if node["role"] == LABEL and node["name"] == name and node["showing"]:
+            if node["role"] == CHANNEL_LABEL and node["name"] == name and node["showing"]:
                 return node
         return None
 
@@ -99,11 +98,10 @@ class ProgrammeGuideTest(unittest.TestCase):
         log = harness.ServerLog()
         since = log.mark()
         with tempfile.TemporaryDirectory(prefix="lumora-guide-") as folder:
-            program = self.start(folder, os.environ["LUMORA_SERVER_URL"] + "/media/" + name, reader)
-            wid = self.main_window(program)
+            session = self.start(folder, os.environ["LUMORA_SERVER_URL"] + "/media/" + name, reader)
+            program = session.program
             log.wait_request("/media/" + name, 30, since)
-            trace = PlayerTrace(program)
-            click(wid, category_point(0))
+            click(session.main, category_point(0))
             (now_title, now_start, now_stop), (next_title, next_start, _) = programmes[0], programmes[1]
             tip = (f"正在播出 {now_title} {clock(now_start)}–{clock(now_stop)}\n"
                    f"下一个 {next_title} {clock(next_start)}")
@@ -112,13 +110,18 @@ class ProgrammeGuideTest(unittest.TestCase):
                 node = self.label(reader, program, "CCTV-1综合")
                 return node if node and node["description"] == tip else None
 
-            harness.wait_for(told, 30, f"the tool tip {tip!r}", interval=0.5)
+            try:
+                harness.wait_for(told, 30, f"the tool tip {tip!r}", interval=0.5)
+            except harness.WaitTimeout as timeout:
+                seen = self.label(reader, program, "CCTV-1综合")
+                raise AssertionError(f"{timeout}; the label reads {seen}; standard error ends:\n"
+                                     f"{program.stderr()[-1500:]}") from None
             other = self.label(reader, program, "别的台")
             self.assertIsNotNone(other)
             self.assertEqual(other["description"], "", "a channel the guide does not know shows nothing")
 
-            since = click_channel_until_taken(wid, trace, 0)
-            trace.wait(rf"status 正在播放 · {now_title}", 20, since)
+            since = session.open_channel(0)
+            session.trace.wait(rf"status 正在播放 · {now_title}", 20, since)
             self.assertNotIn("无法读取节目单", program.stderr())
 
     def test_a_guide_the_server_does_not_have_changes_nothing_else(self):
@@ -127,15 +130,13 @@ class ProgrammeGuideTest(unittest.TestCase):
         since = log.mark()
         with tempfile.TemporaryDirectory(prefix="lumora-guide-") as folder:
             url = os.environ["LUMORA_SERVER_URL"] + "/media/no-such-guide.xml.gz"
-            program = self.start(folder, url, reader)
-            wid = self.main_window(program)
+            session = self.start(folder, url, reader)
+            program = session.program
             log.wait_request("/media/no-such-guide.xml.gz", 30, since)
             harness.wait_for(lambda: program.stderr().count("无法读取节目单") == 1 or None, 15,
                              "the failure said on standard error")
-            trace = PlayerTrace(program)
-            click(wid, category_point(0))
-            mark = click_channel_until_taken(wid, trace, 0)
-            trace.wait(r"playing", 20, mark)
+            trace = session.trace
+            trace.wait(r"playing", 20, session.open_channel(0))
             node = harness.wait_for(lambda: self.label(reader, program, "CCTV-1综合"), 15, "the channel label")
             self.assertEqual(node["description"], "")
             self.assertFalse([line for line, _ in trace.lines() if line.startswith("status ")],
