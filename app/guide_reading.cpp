@@ -29,11 +29,12 @@ void ReadGuides(Program& p) {
     p.guide.reading = true;
     auto loaded = std::make_shared<LoadedGuide>();
     loaded->catalogue = p.catalogue;
-    p.backend.RunInBackground([&p, loaded, addresses = p.guide.addresses,
-                               now = p.backend.UnixTime()]() -> platform::Backend::BackgroundDone {
+    p.backend.RunQuietlyInBackground([&p, loaded, addresses = p.guide.addresses, now = p.backend.UnixTime(),
+                                      list = p.guide.list]() -> platform::Backend::BackgroundDone {
         auto failures = std::make_shared<std::vector<GuideFailure>>();
         loaded->guide.Load(loaded->catalogue, addresses, now, *failures);
-        return [&p, loaded, failures] {
+        return [&p, loaded, failures, list] {
+            if (list != p.guide.list) return;  // read for a list the program no longer has
             p.guide.reading = false;
             if (p.unloaded) return;
             SayFailures(p, *failures);
@@ -97,14 +98,23 @@ void ShowGuide(Program& p) {
 }
 
 void StartGuideReading(Program& p) {
-    p.guide.addresses = ReadListGuides(p.catalogue);
-    if (p.guide.addresses.empty()) return;
-    FrmMain& m = p.main();
-    m.timerGuide->Tick = [&p] { GuideMinute(p); };
+    p.main().timerGuide->Tick = [&p] { GuideMinute(p); };
     p.gridRequests.LabelToolTip = [&p](int row) -> std::string {
         if (!p.guide.loaded) return {};
         return ProgrammeToolTip(p.guide.loaded->guide, row, p.backend.UnixTime());
     };
+    p.guide.addresses = ReadListGuides(p.catalogue);
+    ReadGuides(p);
+}
+
+void GuideListChanged(Program& p) {
+    ++p.guide.list;
+    p.guide.reading = false;
+    p.guide.loaded.reset();
+    p.guide.failuresSaid.clear();
+    p.main().timerGuide->SetEnabled(false);
+    ShowGuide(p);
+    p.guide.addresses = ReadListGuides(p.catalogue);
     ReadGuides(p);
 }
 

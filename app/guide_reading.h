@@ -28,6 +28,7 @@ struct GuideState {
     std::vector<std::string> addresses;  // the list's guides; none: nothing is ever read
     std::shared_ptr<const LoadedGuide> loaded;
     bool reading = false;
+    int list = 0;  // counts the lists taken: a guide read for an earlier one is dropped
     std::vector<std::string> failuresSaid;  // each failing guide is said once
 };
 
@@ -41,6 +42,8 @@ std::optional<std::string> ProgrammeOn(const Program& p, int row);
 
 // After the window is shown: begins reading the list's guides, if it names any.
 void StartGuideReading(Program& p);
+// The program took another list: its guide goes, and the new list's guides are read.
+void GuideListChanged(Program& p);
 // Says again everything the guide shows (a guide came, the minute moved on, a channel opened).
 void ShowGuide(Program& p);
 

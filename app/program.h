@@ -69,6 +69,7 @@ struct Program {
     PlaybackRequests playbackRequests;
     KeyRequests keyRequests;
     bool unloaded = false;
+    bool importing = false;  // a channel list is being imported: one at a time
 
     FrmMain& main() { return *frmMain; }
     // Each feature's parts; the grid's, playback's and the keys' only once the form exists.

@@ -6,6 +6,7 @@
 
 #include "app/desktop_presence.h"
 #include "app/guide_reading.h"
+#include "app/user_list.h"
 #include "app/wiring.h"
 #include "catalogue/site_address.h"
 #include "playback/playback.h"
@@ -145,6 +146,8 @@ void StartProgram(Program& p) {
         p.main().form.Show();
         // Through the window procedure, where the boss key also shows a hidden window.
         p.backend.AcceptLaterStarts(p.main().form);
+        // A list dropped on the window, or given to a later start by a file manager.
+        p.backend.SetChannelListReceiver([&p](const std::string& list) { ImportListFrom(p, {list}); });
         UpdateDesktopPresence(p);
         // The guide is read off the user-interface thread once the window has been painted.
         StartGuideReading(p);

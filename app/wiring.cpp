@@ -2,6 +2,7 @@
 
 #include "app/guide_reading.h"
 #include "app/startup.h"
+#include "app/user_list.h"
 #include "playback/playback.h"
 #include "playback/player_commands.h"
 #include "window/chrome.h"
@@ -24,6 +25,9 @@ void WireMenus(Program& p) {
     c.ShowServicePage = [&p](const std::string& address) { ShowServicePage(p.main(), address); };
     c.ShellOpen = [&p](std::string_view target) { p.backend.ShellOpen(target); };
     c.PopUp = [&p](platform::MenuItem& menu) { p.backend.PopupMenu(p.main().form, menu); };
+    c.ImportList = [&p] { ImportListCommand(p); };
+    c.UpdateList = [&p] { UpdateListCommand(p); };
+    c.RestoreList = [&p] { RestoreListCommand(p); };
 
     MenuLinks& links = p.menus.links;
     links.NoticePageUrl = p.links.NoticePageUrl;
@@ -58,7 +62,11 @@ void WireFeatureRequests(Program& p) {
 
     GridRequests& grid = p.gridRequests;
     grid.EndSearch = [&p] { EndSearch(p.searchFieldParts()); };
-    grid.ToolsMenu = [&p] { PopupMenu(p.menus, MenuId::tools); };
+    grid.ToolsMenu = [&p] {
+        frmMenu(p.menus);
+        ShowUserListItems(p);  // the list may have come or gone since the menu was last shown
+        PopupMenu(p.menus, MenuId::tools);
+    };
     grid.HelpMenu = [&p] { PopupMenu(p.menus, MenuId::Help); };
 
     PlaybackRequests& playback = p.playbackRequests;
@@ -78,6 +86,7 @@ void WireFeatureRequests(Program& p) {
     keys.FullScreen = [&p] { ToggleFullScreen(p.main()); };
     keys.Zap = [&p](int direction) { Zap(p.playbackParts(), direction); };
     keys.NextLine = [&p] { NextLineCommand(p.playbackParts()); };
+    keys.ImportList = [&p] { ImportListCommand(p); };
 }
 
 }  // namespace lumora

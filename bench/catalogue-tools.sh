@@ -4,7 +4,11 @@
 #   2. `lumora-catalogue check` of a 1001-row catalogue (the import's output);
 #   3. `lumora-catalogue probe` of 100 local streams, with 1 job and with 8,
 #      served by a local HTTP server that answers each request after a delay
-#      (DELAY_MS, default 100), as a distant server would.
+#      (DELAY_MS, default 100), as a distant server would;
+#   4. the window's import of the same kind of playlist from a local address against the
+#      tool's, and the click-to-answer while it runs (bench/list-import.py, on a private display
+#      through scripts/testenv/env.sh; skipped without the test build lumora-testsite, or with
+#      LUMORA_BENCH_NO_WINDOW=1; LUMORA_SERVER_PORT picks the server's port).
 # Times are medians over RUNS runs (default 5; probe runs once each).
 #
 # usage: bench/catalogue-tools.sh [RUNS]   (LUMORA_BUILD_DIR selects the build, default build/)
@@ -115,3 +119,8 @@ print(f"{'probe, 100 local streams (%d ms server delay), 8 jobs' % delay_ms:<58}
 print(f"8 jobs take {probe[8] / probe[1]:.3f} of the serial time ({probe[1] / probe[8]:.1f} times faster); "
       f"{os.cpu_count()} cores")
 PY
+
+if [[ -x $build/bin/lumora-testsite && ${LUMORA_BENCH_NO_WINDOW:-0} != 1 ]]; then
+    echo
+    "$repo/scripts/testenv/env.sh" "$build" -- python3 "$repo/bench/list-import.py" "$runs" 2>/dev/null
+fi

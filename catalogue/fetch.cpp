@@ -15,7 +15,15 @@ struct Reception {
     long long total = 0;
     bool tooLarge = false;
     bool stopped = false;
+    const std::function<bool(long long)>* going = nullptr;
 };
+
+int Going(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* reception = static_cast<Reception*>(user);
+    if ((*reception->going)(reception->total)) return 0;
+    reception->stopped = true;
+    return 1;  // ends the transfer
+}
 
 size_t Receive(char* data, size_t size, size_t count, void* user) {
     auto* reception = static_cast<Reception*>(user);
@@ -77,6 +85,12 @@ FetchOutcome FetchInPieces(const std::string& url, const FetchLimits& limits,
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &reception);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+    if (limits.going) {
+        reception.going = &limits.going;
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Going);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &reception);
+    }
     const CURLcode result = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

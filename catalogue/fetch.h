@@ -11,6 +11,9 @@ namespace lumora {
 struct FetchLimits {
     long long maxBytes = 64LL * 1024 * 1024;  // of the answer as received, after any Content-Encoding
     long timeoutSeconds = 30;
+    // Told the bytes received so far, about once a second and as pieces come, even while the
+    // server sends nothing; false stops the transfer (FetchOutcome::stopped). Empty: not asked.
+    std::function<bool(long long received)> going = {};
 };
 
 struct FetchOutcome {

@@ -48,7 +48,7 @@ std::unique_ptr<MenuItem> BuildHelpMenu() {
     return menu;
 }
 
-std::unique_ptr<MenuItem> BuildToolsMenu() {
+std::unique_ptr<MenuItem> BuildToolsMenu(MenuOwner& owner) {
     auto menu = std::make_unique<MenuItem>("tools", "工具");
     menu->Add(MenuItem::Separator());
     MenuItem& downloads = menu->Add("DownTools", "必备软件");
@@ -70,6 +70,15 @@ std::unique_ptr<MenuItem> BuildToolsMenu() {
     fun.Add("IQ", "智商测试");
     fun.Add("History", "历史上的今天");
     menu->Add(MenuItem::Separator());
+    // The user's own channel list, a group of its own after the closing separator. Update and
+    // restore show only while there is something to update or restore (the program says).
+    menu->Add("ImportList", "导入频道列表…");
+    MenuItem& update = menu->Add("UpdateList", "更新频道列表");
+    update.SetVisible(false);
+    Share(owner, MenuItemId::UpdateList, update);
+    MenuItem& restore = menu->Add("RestoreList", "恢复自带频道列表");
+    restore.SetVisible(false);
+    Share(owner, MenuItemId::RestoreList, restore);
     return menu;
 }
 
@@ -107,6 +116,9 @@ void WireCommands(MenuOwner& owner) {
     on("iconMin", [&c] { c.Minimise(); });
     // Ends at once: the unload step does not run, and the hot key goes with the process.
     on("iconClose", [&c] { c.EndProgram(); });
+    on("ImportList", [&c] { c.ImportList(); });
+    on("UpdateList", [&c] { c.UpdateList(); });
+    on("RestoreList", [&c] { c.RestoreList(); });
     for (const char* name : kServiceItems) {
         on(name, [&owner, name] { owner.commands.ShowServicePage(ServiceLink(owner, name)); });
     }
@@ -121,7 +133,7 @@ MenuOwner& frmMenu(MenuOwner& owner) {
     if (!owner.created) {
         owner.mpMedia = BuildMediaMenu(owner);
         owner.Help = BuildHelpMenu();
-        owner.tools = BuildToolsMenu();
+        owner.tools = BuildToolsMenu(owner);
         owner.iconMenu = BuildIconMenu(owner);
         WireCommands(owner);
         owner.created = true;

@@ -30,6 +30,9 @@ struct MenuCommands {
     std::function<void()> EndProgram;          // iconClose
     std::function<void(const std::string& address)> ShowServicePage;
     std::function<void(std::string_view target)> ShellOpen;
+    std::function<void()> ImportList;   // ImportList: the channel-list dialog
+    std::function<void()> UpdateList;   // UpdateList: the user's list again from its addresses
+    std::function<void()> RestoreList;  // RestoreList: back to the list beside the program
     // Pops a menu up at the mouse pointer, owned by the main window.
     std::function<void(platform::MenuItem& menu)> PopUp;
 };
@@ -47,9 +50,10 @@ struct MenuLinks {
 // these, so a misspelt one does not compile. The enumerators are the menus' form-model names.
 enum class MenuId : std::uint8_t { mpMedia, Help, tools, iconMenu };
 // The items whose look the rest of the program changes: the display modes caption the switch and
-// hide the two mini items, and playback shows the line item for a channel of several lines.
-enum class MenuItemId : std::uint8_t { mpLine, mpSwitch, mpMini, iconMini };
-inline constexpr std::size_t kSharedMenuItems = 4;
+// hide the two mini items, playback shows the line item for a channel of several lines, and the
+// user's list decides whether it can be updated or given up.
+enum class MenuItemId : std::uint8_t { mpLine, mpSwitch, mpMini, iconMini, UpdateList, RestoreList };
+inline constexpr std::size_t kSharedMenuItems = 6;
 
 // frmMenu: created on first use, never shown; owns the four menus.
 struct MenuOwner {

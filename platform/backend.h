@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/background_work.h"
 #include "platform/form.h"
 #include "platform/media.h"
 #include "platform/ui.h"
@@ -83,6 +85,22 @@ class Backend {
 
     // A modal message box with an OK button only.
     virtual void MessageBox(std::string_view text, std::string_view caption) = 0;
+    // The same, with more of it (a list of what was left out) behind a button.
+    virtual void MessageBoxWithDetails(std::string_view text, std::string_view details,
+                                       std::string_view caption) = 0;
+    // A modal question with "确定" and "取消"; true for "确定".
+    virtual bool Confirm(std::string_view text, std::string_view caption) = 0;
+    // The channel-list dialog: one field for an http/https address or a file path, with the
+    // keyboard focus (Enter takes it), and "浏览…" to pick a file. What the user gave, or nothing
+    // when they cancelled.
+    virtual std::optional<std::string> AskForChannelList(Form& owner, std::string_view explanation) = 0;
+    // Runs work.work off the user-interface thread; past about half a second a progress dialog
+    // with "取消" shows what it did so far. Then work.done runs on the user-interface thread. The
+    // window takes events meanwhile.
+    virtual void RunInBackground(Form& owner, BackgroundWork work) = 0;
+    // A channel list (a file path or an address) dropped on the window, or handed over by a later
+    // start that a file manager gave a list to, goes to `receive` on the user-interface thread.
+    virtual void SetChannelListReceiver(std::function<void(const std::string& list)> receive) = 0;
     // Hands a web or mail address to the desktop's default handler; does not wait, reports nothing.
     virtual void ShellOpen(std::string_view target) = 0;
     // One diagnostic line on standard error.
@@ -125,7 +143,7 @@ class Backend {
     // thread, at its turn among the other events (never inside another handler). Work still
     // running when the program ends is dropped with it.
     using BackgroundDone = std::function<void()>;
-    virtual void RunInBackground(std::function<BackgroundDone()> work) = 0;
+    virtual void RunQuietlyInBackground(std::function<BackgroundDone()> work) = 0;
     // The wall clock, in Unix seconds.
     virtual std::int64_t UnixTime() = 0;
 

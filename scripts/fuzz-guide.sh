@@ -4,7 +4,9 @@
 # gzipped one and the documents it must refuse. A crash, a sanitizer report or a guide kept out
 # of order fails the run; the input that did it is left in the work folder.
 #
-# usage: scripts/fuzz-guide.sh [SECONDS] [WORK_DIR]   (defaults: 30, build-fuzz-guide/)
+# usage: scripts/fuzz-guide.sh [SECONDS] [WORK_DIR] [BINARY]   (defaults: 30, build-fuzz-guide/)
+# BINARY: a fuzzer built already (the sanitizer build of scripts/test.sh builds bin/guide_fuzz
+# with clang); without it the script builds one into the work folder.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,9 +20,9 @@ sources=(
     catalogue/guide_names.cpp catalogue/local_file.cpp catalogue/playable_address.cpp catalogue/site_address.cpp
     catalogue/stream_address.cpp catalogue/utf8.cpp tests/catalogue/guide_fuzz.cpp
 )
-binary=$work/guide_fuzz
+binary=${3:-$work/guide_fuzz}
 newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h | head -n 1)
-if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
+if [[ -z ${3:-} ]] && [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-guide: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
         -I "$repo" "${sources[@]}" $(pkg-config --cflags --libs libcurl expat zlib) -o "$binary")
@@ -40,7 +42,7 @@ printf '<!DOCTYPE tv [<!ENTITY a "aaaa"><!ENTITY b "&a;&a;">]><tv>&b;</tv>' >"$w
 
 echo "fuzz-guide: fuzzing for $seconds s"
 cd "$work"
-./guide_fuzz -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+"$binary" -max_total_time="$seconds" -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$work/crashes/" -print_final_stats=1 corpus 2>&1 | tail -n 25
 status=${PIPESTATUS[0]}
 echo "fuzz-guide: libFuzzer exit status $status"

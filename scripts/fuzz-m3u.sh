@@ -6,7 +6,9 @@
 # loader would not read back or an address that does not read back as joined
 # fails the run; the input that did it is left in the work folder.
 #
-# usage: scripts/fuzz-m3u.sh [SECONDS] [WORK_DIR]   (defaults: 60, build-fuzz/)
+# usage: scripts/fuzz-m3u.sh [SECONDS] [WORK_DIR] [BINARY]   (defaults: 60, build-fuzz/)
+# BINARY: a fuzzer built already (the sanitizer build of scripts/test.sh builds bin/m3u_fuzz with
+# clang); without it the script builds one into the work folder.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,13 +21,13 @@ sources=(
     catalogue/fetch.cpp catalogue/file_url.cpp catalogue/guide_fields.cpp catalogue/local_file.cpp catalogue/m3u.cpp
     catalogue/playable_address.cpp catalogue/site_address.cpp catalogue/stream_address.cpp catalogue/utf8.cpp
     catalogue/writer.cpp
-    tools/lumora-catalogue/importer.cpp tools/lumora-catalogue/look_alikes.cpp
-    tools/lumora-catalogue/mapping.cpp tools/lumora-catalogue/mend.cpp tools/lumora-catalogue/playlist_text.cpp
+    catalogue/import/importer.cpp catalogue/import/look_alikes.cpp
+    catalogue/import/mapping.cpp catalogue/import/mend.cpp catalogue/import/playlist_text.cpp
     tests/tools/m3u_fuzz.cpp
 )
-binary=$work/m3u_fuzz
-newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h tools/lumora-catalogue/*.h tests/catalogue/*.h | head -n 1)
-if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
+binary=${3:-$work/m3u_fuzz}
+newest=$(cd "$repo" && ls -t "${sources[@]}" catalogue/*.h catalogue/import/*.h tools/lumora-catalogue/*.h tests/catalogue/*.h | head -n 1)
+if [[ -z ${3:-} ]] && [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-m3u: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
         -I "$repo" $(pkg-config --cflags uchardet libcurl) "${sources[@]}" -lidn2 \
@@ -43,7 +45,7 @@ printf '#EXTINF:-1,A (1080p)\nhttp://h/a^b|User-Agent=u^v\n#EXTINF:-1,A\nhttp://
 
 echo "fuzz-m3u: fuzzing for $seconds s"
 cd "$work"
-./m3u_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+"$binary" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -dict="$repo/tests/tools/m3u_fuzz.dict" -artifact_prefix="$work/crashes/" -print_final_stats=1 \
     corpus 2>&1 | tail -n 25
 status=${PIPESTATUS[0]}

@@ -4,7 +4,9 @@
 # time. A walk that does not end, ends half-way, or loads or waits past its budget fails the run;
 # the input is left in the work folder.
 #
-# usage: scripts/fuzz-session.sh [SECONDS] [WORK_DIR]   (defaults: 30, build-fuzz-session/)
+# usage: scripts/fuzz-session.sh [SECONDS] [WORK_DIR] [BINARY]   (defaults: 30, build-fuzz-session/)
+# BINARY: a fuzzer built already (the sanitizer build of scripts/test.sh builds bin/session_fuzz
+# with clang); without it the script builds one into the work folder.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,9 +17,9 @@ mkdir -p "$work/corpus" "$work/crashes"
 sources=(session/entry_gate.cpp session/playback_session.cpp session/player_status.cpp
          catalogue/channel_lines.cpp catalogue/stream_address.cpp catalogue/playable_address.cpp
          tests/session/session_fuzz.cpp)
-binary=$work/session_fuzz
+binary=${3:-$work/session_fuzz}
 newest=$(cd "$repo" && ls -t "${sources[@]}" session/*.h catalogue/*.h | head -n 1)
-if [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
+if [[ -z ${3:-} ]] && [[ ! -x $binary || $repo/$newest -nt $binary ]]; then
     echo "fuzz-session: building $binary"
     (cd "$repo" && clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
         -I "$repo" "${sources[@]}" -o "$binary")
@@ -29,7 +31,7 @@ printf '\x01\x05\x00\x00\x00\x04\x03\x0b\x0c\x05' >"$work/corpus/dead-then-good"
 
 echo "fuzz-session: fuzzing for $seconds s"
 cd "$work"
-./session_fuzz -max_total_time="$seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \
+"$binary" -max_total_time="$seconds" -max_len=512 -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$work/crashes/" -print_final_stats=1 corpus 2>&1 | tail -n 12
 status=${PIPESTATUS[0]}
 echo "fuzz-session: libFuzzer exit status $status"

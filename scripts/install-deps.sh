@@ -20,7 +20,7 @@ RUNTIME_BUILD=(
 TEST=(
     libgtest-dev libgmock-dev
     xvfb xauth openbox xdotool x11-utils x11-xserver-utils wmctrl imagemagick ffmpeg python3
-    clang libclang-rt-14-dev hyperfine mpv
+    clang libclang-rt-14-dev hyperfine mpv ccache
     appstream desktop-file-utils dpkg-dev
     xdg-desktop-portal dbus-daemon python3-dbus python3-gi libglib2.0-bin
     at-spi2-core python3-pyatspi

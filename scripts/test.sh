@@ -8,7 +8,10 @@
 # without a display (as in CI).
 #
 # Settings (environment): LUMORA_JOBS (build jobs, default: number of cores),
+# LUMORA_INTEGRATION_SHARDS (integration test environments side by side, default 2),
 # LUMORA_ASAN_CXX (compiler of the sanitizer build, default clang++ when present),
+# CCACHE_DIR (the compiler cache kept between runs, default ~/.cache/lumora-ccache;
+# LUMORA_CCACHE=0 builds without it),
 # LUMORA_BUILD_DIR and LUMORA_ASAN_BUILD_DIR (the two build folders, absolute
 # or relative to the repository; defaults build and build-asan).
 set -uo pipefail
@@ -29,7 +32,7 @@ passed=0
 failed=0
 failures=0
 step=0
-steps=13
+steps=14
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s%N)" 'BEGIN { printf "%.1f", (b - a) / 1e9 }'; }
 
@@ -100,10 +103,31 @@ run_ctest() {
 
 run_integration() {
     local log=$1
-    LUMORA_BUILD_DIR=$qt_dir LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts \
-        python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
-    local rc=${PIPESTATUS[0]}
-    count_integration "$log"
+    local shards=${LUMORA_INTEGRATION_SHARDS:-2}
+    if [[ $shards -le 1 ]]; then
+        LUMORA_BUILD_DIR=$qt_dir LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts \
+            python3 "$repo/tests/integration/run.py" 2>&1 | tee "$log"
+        local rc=${PIPESTATUS[0]}
+        count_integration "$log"
+        return "$rc"
+    fi
+    # Shares of the test files side by side, each in an environment of its own: its own display,
+    # its own server on a free port, its own runtime and config folders.
+    local k pids=() rc=0
+    for ((k = 1; k <= shards; k++)); do
+        LUMORA_SERVER_PORT=0 LUMORA_ENV_KEEP_LOGS=$logs/env-$k LUMORA_BUILD_DIR=$qt_dir \
+            LUMORA_TEST_ARTIFACTS=$qt_dir/test-artifacts/share-$k \
+            "$repo/scripts/testenv/env.sh" "$qt_dir" -- \
+            python3 "$repo/tests/integration/run.py" --shard "$k/$shards" >"$log.$k" 2>&1 &
+        pids+=($!)
+    done
+    for ((k = 1; k <= shards; k++)); do
+        wait "${pids[k - 1]}" || rc=1
+        echo "---- integration share $k/$shards:"
+        cat "$log.$k"
+        count_integration "$log.$k"
+    done
+    cat "$log".* >"$log"
     return "$rc"
 }
 
@@ -120,16 +144,29 @@ trap 'echo "test.sh: interrupted" >&2; exit 130' INT TERM
 
 stage "install missing packages" "$repo/scripts/install-deps.sh" test || exit 1
 
+# The compiler cache, kept between runs on this machine. Paths under the repository are hashed
+# relative to it and the build folder's own path not at all, so a fresh clone at another path
+# finds what an earlier clone compiled. ccache compares the sources and the compiler's options, not
+# the time: what changed is compiled again.
+cache_args=()
+if [[ ${LUMORA_CCACHE:-1} != 0 ]] && command -v ccache >/dev/null; then
+    export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/lumora-ccache}
+    export CCACHE_BASEDIR=$repo CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+    mkdir -p "$CCACHE_DIR"
+    cache_args=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    echo "compiler cache: $CCACHE_DIR"
+fi
+
 if [[ -z $asan_cxx ]] && command -v clang++ >/dev/null; then
     asan_cxx=clang++
 fi
-asan_args=(-DLUMORA_WITH_QT=OFF -DLUMORA_SANITIZE=ON -DLUMORA_TESTS=ON -DCMAKE_BUILD_TYPE=Debug)
+asan_args=(-DLUMORA_WITH_QT=OFF -DLUMORA_SANITIZE=ON -DLUMORA_TESTS=ON -DCMAKE_BUILD_TYPE=Debug "${cache_args[@]}")
 [[ -n $asan_cxx ]] && asan_args+=(-DCMAKE_CXX_COMPILER="$asan_cxx")
 
 built_qt=0
 built_asan=0
 stage "build: Qt player and tests (RelWithDebInfo) in ${qt_dir#"$repo"/}/" \
-    build_tree "$qt_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=ON && built_qt=1
+    build_tree "$qt_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_TESTS=ON "${cache_args[@]}" && built_qt=1
 stage "build: headless, ASan+UBSan (${asan_cxx:-default compiler}) in ${asan_dir#"$repo"/}/" \
     build_tree "$asan_dir" "${asan_args[@]}" && built_asan=1
 mkdir -p "$logs"
@@ -141,7 +178,7 @@ stage "start the test environment (Xvfb, openbox, 127.0.0.1:8765)" lumora_env_st
     env_started=1
 
 if [[ $built_qt -eq 1 ]]; then
-    stage "unit tests: ${qt_dir#"$repo"/}/" run_ctest "$qt_dir" "$logs/ctest-build.log"
+    stage "unit tests: ${qt_dir#"$repo"/}/" run_ctest "$qt_dir" "$logs/ctest-build.log" --parallel "$jobs"
 else
     skip "unit tests: ${qt_dir#"$repo"/}/" "build failed"
 fi
@@ -164,8 +201,13 @@ fi
 # The M3U reader and importer under libFuzzer for a bounded time; then the .deb
 # built by CPack, unpacked into a scratch root, checked (files, desktop entry,
 # AppStream data, channel list) and started once under the test display.
+# The fuzzers come from the sanitizer build (built there with the rest, in parallel and cached);
+# without that build the scripts build their own.
+fuzzer() {
+    [[ $built_asan -eq 1 && -x $asan_dir/bin/$1 ]] && echo "$asan_dir/bin/$1"
+}
 fuzz_m3u() {
-    "$repo/scripts/fuzz-m3u.sh" "${LUMORA_FUZZ_SECONDS:-60}" "$qt_dir/fuzz-m3u"
+    "$repo/scripts/fuzz-m3u.sh" "${LUMORA_FUZZ_SECONDS:-60}" "$qt_dir/fuzz-m3u" $(fuzzer m3u_fuzz)
 }
 
 installed_package_starts() {
@@ -221,11 +263,11 @@ installed_package_starts() {
 if command -v clang++ >/dev/null; then
     stage "fuzz: M3U reader and importer (libFuzzer, ${LUMORA_FUZZ_SECONDS:-60} s)" fuzz_m3u
     stage "fuzz: channel-list loader (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
-        "$repo/scripts/fuzz-catalogue.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-catalogue"
+        "$repo/scripts/fuzz-catalogue.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-catalogue" $(fuzzer catalogue_fuzz)
     stage "fuzz: the session's walk over lines and playlists (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
-        "$repo/scripts/fuzz-session.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-session"
+        "$repo/scripts/fuzz-session.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-session" $(fuzzer session_fuzz)
     stage "fuzz: programme guide reader (libFuzzer, ${LUMORA_FUZZ_SECONDS:-30} s)" \
-        "$repo/scripts/fuzz-guide.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-guide"
+        "$repo/scripts/fuzz-guide.sh" "${LUMORA_FUZZ_SECONDS:-30}" "$qt_dir/fuzz-guide" $(fuzzer guide_fuzz)
 else
     skip "fuzz: M3U reader and importer" "no clang++"
     skip "fuzz: channel-list loader" "no clang++"

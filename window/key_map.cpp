@@ -20,6 +20,7 @@ KeyCommand MapKey(KeyPlace place, std::int16_t key, std::int16_t shift) {
         if (key == VK_UP) return KeyCommand::ZapPrevious;
         if (key == VK_DOWN) return KeyCommand::ZapNext;
         if (key == 'F') return KeyCommand::Search;
+        if (key == 'O') return KeyCommand::ImportList;
         return KeyCommand::None;
     }
     if (key == VK_TAB) return shifted ? KeyCommand::PreviousCategory : KeyCommand::NextCategory;

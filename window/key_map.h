@@ -30,6 +30,7 @@ enum class KeyCommand : std::uint8_t {
     NextLine,
     Search,
     CloseSearch,
+    ImportList,
 };
 
 // Where the key was pressed: the window itself, or the search field (which keeps the keys

@@ -136,6 +136,9 @@ bool HandleKey(const Keyboard& k, KeyPlace place, std::int16_t key, std::int16_t
         case KeyCommand::Search:
             OpenSearch(k.search);
             return true;
+        case KeyCommand::ImportList:
+            k.requests.ImportList();
+            return true;
         case KeyCommand::CloseSearch:
             if (!SearchFieldOpen(k.search)) return false;
             CloseSearch(k.search);

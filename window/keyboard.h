@@ -22,6 +22,7 @@ struct KeyRequests {
     std::function<void()> FullScreen;
     std::function<void(int direction)> Zap;  // -1 the previous channel, +1 the next
     std::function<void()> NextLine;
+    std::function<void()> ImportList;  // Ctrl+O: the channel-list dialog
 };
 
 // What the keys work on: the grid and the search field, the display mode (the grid's keys work

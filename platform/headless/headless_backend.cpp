@@ -227,7 +227,7 @@ void HeadlessBackend::DoEvents() {
     }
 }
 
-void HeadlessBackend::RunInBackground(std::function<BackgroundDone()> work) {
+void HeadlessBackend::RunQuietlyInBackground(std::function<BackgroundDone()> work) {
     ++backgroundRuns;
     Post([this, work = std::move(work)] {
         BackgroundDone done = work();
@@ -246,9 +246,42 @@ void HeadlessBackend::EndProgram(int status) {
 }
 
 void HeadlessBackend::MessageBox(std::string_view text, std::string_view caption) {
-    messageBoxes.push_back({std::string(text), std::string(caption)});
+    messageBoxes.push_back({std::string(text), std::string(caption), {}});
     log.push_back("messagebox " + std::string(text));
     if (onMessageBox) onMessageBox();
+}
+
+void HeadlessBackend::MessageBoxWithDetails(std::string_view text, std::string_view details,
+                                            std::string_view caption) {
+    messageBoxes.push_back({std::string(text), std::string(caption), std::string(details)});
+    log.push_back("messagebox " + std::string(text));
+    if (onMessageBox) onMessageBox();
+}
+
+bool HeadlessBackend::Confirm(std::string_view text, std::string_view) {
+    questions.emplace_back(text);
+    log.push_back("question " + std::string(text));
+    if (confirmAnswers.empty()) return false;
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> HeadlessBackend::AskForChannelList(Form&, std::string_view) {
+    log.push_back("dialog channel list");
+    if (channelListAnswers.empty()) return std::nullopt;
+    std::optional<std::string> answer = std::move(channelListAnswers.front());
+    channelListAnswers.pop_front();
+    return answer;
+}
+
+void HeadlessBackend::RunInBackground(Form&, BackgroundWork work) {
+    backgroundWork.push_back(work.caption);
+    log.push_back("work " + work.caption);
+    WorkProgress progress;
+    if (duringWork) duringWork(progress);
+    work.work(progress);
+    work.done();
 }
 
 void HeadlessBackend::ShellOpen(std::string_view target) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,15 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     int Run() override;
     [[noreturn]] void EndProgram(int status) override;
     void MessageBox(std::string_view text, std::string_view caption) override;
+    void MessageBoxWithDetails(std::string_view text, std::string_view details,
+                               std::string_view caption) override;
+    bool Confirm(std::string_view text, std::string_view caption) override;
+    std::optional<std::string> AskForChannelList(Form& owner, std::string_view explanation) override;
+    // Runs the work at once on the calling thread, then its end: exact and in order.
+    void RunInBackground(Form& owner, BackgroundWork work) override;
+    void SetChannelListReceiver(std::function<void(const std::string& list)> receive) override {
+        channelListReceiver = std::move(receive);
+    }
     void ShellOpen(std::string_view target) override;
     void DiagnosticLine(std::string_view line) override;
     bool RegisterHotKey(Form& form, std::int32_t id, std::uint32_t modifiers,
@@ -154,7 +164,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     void SetDesktopRequests(DesktopRequests requests) override { desktopRequests = std::move(requests); }
     void SetDesktopPresence(const DesktopPresence& presence) override;
     // Background work is queued as an event; what it returns is queued in turn when it has run.
-    void RunInBackground(std::function<BackgroundDone()> work) override;
+    void RunQuietlyInBackground(std::function<BackgroundDone()> work) override;
     // The simulated clock from unixTimeAtStart.
     std::int64_t UnixTime() override { return unixTimeAtStart + now_ / 1000; }
     std::filesystem::path ProgramFolder() override { return programFolder; }
@@ -215,8 +225,19 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     std::filesystem::path userCatalogue;  // empty: the user has no list of their own
 
     struct Box {
-        std::string text, caption;
+        std::string text, caption, details;
     };
+    // The answers the user gives, in turn: to the channel-list dialog (nothing: cancelled) and to
+    // a question (true: "确定"). Asked with no answer left, the dialog is cancelled and the
+    // question answered "取消".
+    std::deque<std::optional<std::string>> channelListAnswers;
+    std::deque<bool> confirmAnswers;
+    std::vector<std::string> questions;
+    std::vector<std::string> backgroundWork;  // captions of the work run
+    // Runs inside the work, on its progress, as a user pressing "取消" there would.
+    std::function<void(WorkProgress&)> duringWork;
+    // Where the system takes a dropped or handed-over list; a test calls it as a drop would.
+    std::function<void(const std::string&)> channelListReceiver;
     std::vector<Box> messageBoxes;
     std::vector<std::string> shellOpened;
     std::vector<std::string> diagnostics;

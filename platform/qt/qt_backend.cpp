@@ -20,10 +20,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "catalogue/user_catalogue.h"
+#include "platform/qt/channel_list_ui.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/desktop_bus.h"
 #include "platform/qt/keys/hot_keys.h"
@@ -117,6 +120,11 @@ class QtBackend final : public Backend {
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
         InstallControlAccessibility();
+        // A channel list a file manager opened the program with (Qt took its own options out).
+        const QStringList arguments = QCoreApplication::arguments();
+        for (qsizetype i = 1; i < arguments.size() && startList_.isEmpty(); ++i) {
+            if (!arguments[i].startsWith(QLatin1Char('-'))) startList_ = ChannelListOf(arguments[i]);
+        }
         hotKeys_ = std::make_unique<HotKeys>();
         singleCopy_ = std::make_unique<SingleCopy>();
         pointer_ = std::make_unique<PointerWatch>();
@@ -169,6 +177,37 @@ class QtBackend final : public Backend {
         box.exec();
     }
 
+    void MessageBoxWithDetails(std::string_view text, std::string_view details,
+                               std::string_view caption) override {
+        BoxWithDetailsIn(TopWindow(), text, details, caption);
+    }
+
+    bool Confirm(std::string_view text, std::string_view caption) override {
+        return ConfirmIn(TopWindow(), text, caption);
+    }
+
+    std::optional<std::string> AskForChannelList(Form& owner, std::string_view explanation) override {
+        return AskForChannelListIn(WindowOf(owner), explanation);
+    }
+
+    void RunInBackground(Form& owner, BackgroundWork work) override {
+        StartInBackground(WindowOf(owner), std::move(work));
+    }
+
+    void SetChannelListReceiver(std::function<void(const std::string& list)> receive) override {
+        receiveList_ = std::move(receive);
+        const auto take = [this](const QString& given) {
+            const QString list = ChannelListOf(given);
+            if (!list.isEmpty() && receiveList_) receiveList_(list.toStdString());
+        };
+        for (const auto& window : windows_) window->dropped = take;
+        singleCopy_->DeliverLaterLists(take);
+        // The list this start was given, once the window is up.
+        if (!startList_.isEmpty()) {
+            QTimer::singleShot(0, app_.get(), [take, list = std::exchange(startList_, {})] { take(list); });
+        }
+    }
+
     void ShellOpen(std::string_view target) override {
         QProcess opener;
         opener.setProgram(QStringLiteral("xdg-open"));
@@ -193,7 +232,7 @@ class QtBackend final : public Backend {
 
     bool UnregisterHotKey(Form& form, std::int32_t id) override { return hotKeys_->Unregister(form, id); }
 
-    bool HandStartToRunningCopy() override { return singleCopy_->HandToRunningCopy(); }
+    bool HandStartToRunningCopy() override { return singleCopy_->HandToRunningCopy(startList_); }
 
     void AcceptLaterStarts(Form& form) override {
         singleCopy_->DeliverLaterStarts([this, &form] {
@@ -237,7 +276,7 @@ class QtBackend final : public Backend {
     void SetDesktopRequests(DesktopRequests requests) override { Desktop().SetRequests(std::move(requests)); }
     void SetDesktopPresence(const DesktopPresence& presence) override { Desktop().SetPresence(presence); }
 
-    void RunInBackground(std::function<BackgroundDone()> work) override {
+    void RunQuietlyInBackground(std::function<BackgroundDone()> work) override {
         if (painted_) {
             StartWork(std::move(work));
         } else {
@@ -322,6 +361,9 @@ class QtBackend final : public Backend {
         return *desktop_;
     }
 
+    // The window a box belongs over: the first form's, the main window.
+    QWidget* TopWindow() const { return windows_.empty() ? nullptr : windows_.front().get(); }
+
     FormWindow* WindowOf(const Form& form) const {
         for (const auto& window : windows_) {
             if (&window->form() == &form) return window.get();
@@ -330,6 +372,8 @@ class QtBackend final : public Backend {
     }
 
     std::vector<const char*> ownSettings_;
+    QString startList_;  // a channel list given on the command line
+    std::function<void(const std::string&)> receiveList_;
     std::function<void()> lateFailure_;
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<HotKeys> hotKeys_;

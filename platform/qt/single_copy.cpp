@@ -86,7 +86,7 @@ SingleCopy::~SingleCopy() {
     Release();
 }
 
-bool SingleCopy::HandToRunningCopy() {
+bool SingleCopy::HandToRunningCopy(const QString& list) {
     if (qEnvironmentVariable("LUMORA_ALLOW_SECOND_COPY") == QLatin1String("1")) return false;
     if (BusUsable()) {
         QDBusConnection bus = QDBusConnection::sessionBus();
@@ -102,9 +102,11 @@ bool SingleCopy::HandToRunningCopy() {
         }
         if (claimed.isValid()) {
             bus.unregisterObject(kObjectPath);
-            const QDBusMessage reply = bus.call(
-                QDBusMessage::createMethodCall(name, kObjectPath, kInterface, QStringLiteral("Show")),
-                QDBus::Block, kAnswerMs);
+            QDBusMessage call = QDBusMessage::createMethodCall(
+                name, kObjectPath, kInterface,
+                list.isEmpty() ? QStringLiteral("Show") : QStringLiteral("Open"));
+            if (!list.isEmpty()) call << list;
+            const QDBusMessage reply = bus.call(call, QDBus::Block, kAnswerMs);
             if (reply.type() == QDBusMessage::ReplyMessage) {
                 Say("Lumora already runs on this display; its window is shown");
                 return true;
@@ -117,10 +119,10 @@ bool SingleCopy::HandToRunningCopy() {
         Say("the session bus did not answer; a local socket keeps the program to one copy",
             claimed.error().message());
     }
-    return ClaimSocket();
+    return ClaimSocket(list);
 }
 
-bool SingleCopy::ClaimSocket() {
+bool SingleCopy::ClaimSocket(const QString& list) {
     const QString path = SocketPath();
     if (path.isEmpty()) {
         Say("no private runtime folder for the one-copy socket; this copy runs without one");
@@ -133,7 +135,12 @@ bool SingleCopy::ClaimSocket() {
     QLocalSocket holder;
     holder.connectToServer(path);
     if (holder.waitForConnected(kAnswerMs)) {
-        holder.write("show\n");
+        // A list is one line: a path or an address holding a line break is not handed over.
+        if (list.isEmpty() || list.contains(QLatin1Char('\n')) || list.contains(QLatin1Char('\r'))) {
+            holder.write("show\n");
+        } else {
+            holder.write("open " + list.toUtf8() + "\n");
+        }
         if (holder.waitForBytesWritten(kAnswerMs) && holder.waitForReadyRead(kAnswerMs) &&
             holder.readLine().trimmed() == "shown") {
             Say("Lumora already runs on this display; its window is shown");
@@ -156,10 +163,12 @@ bool SingleCopy::ClaimSocket() {
             connect(start, &QLocalSocket::disconnected, start, &QObject::deleteLater);
             connect(start, &QLocalSocket::readyRead, this, [this, start] {
                 if (!start->canReadLine()) return;
-                if (start->readLine().trimmed() == "show") {
+                const QByteArray line = start->readLine();
+                if (line.trimmed() == "show" || line.startsWith("open ")) {
                     start->write("shown\n");
                     start->flush();
                     LaterStart();
+                    if (line.startsWith("open ")) LaterList(QString::fromUtf8(line.mid(5).chopped(1)));
                 }
                 start->disconnectFromServer();
             });
@@ -171,6 +180,12 @@ bool SingleCopy::ClaimSocket() {
 void SingleCopy::DeliverLaterStarts(std::function<void()> show) {
     show_ = std::move(show);
     for (; waiting_ > 0 && show_; --waiting_) show_();
+}
+
+void SingleCopy::DeliverLaterLists(std::function<void(const QString&)> take) {
+    take_ = std::move(take);
+    const QStringList lists = std::exchange(waitingLists_, {});
+    for (const QString& list : lists) take_(list);
 }
 
 void SingleCopy::Release() {
@@ -191,12 +206,31 @@ void SingleCopy::Release() {
         server_.reset();
     }
     show_ = nullptr;
+    take_ = nullptr;
 }
 
 void SingleCopy::Show() {
     // The caller has its answer at once; the window is shown from the event loop.
     QMetaObject::invokeMethod(
         this, [this] { LaterStart(); }, Qt::QueuedConnection);
+}
+
+void SingleCopy::Open(const QString& list) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, list] {
+            LaterStart();
+            LaterList(list);
+        },
+        Qt::QueuedConnection);
+}
+
+void SingleCopy::LaterList(const QString& list) {
+    if (take_) {
+        take_(list);
+    } else {
+        waitingLists_.push_back(list);
+    }
 }
 
 void SingleCopy::LaterStart() {

@@ -12,6 +12,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -31,26 +32,35 @@ class SingleCopy final : public QObject {
     SingleCopy();
     ~SingleCopy() override;
 
-    // True when another copy holds this user's and display's place and was told of this start.
+    // True when another copy holds this user's and display's place and was told of this start
+    // (and given `list`, a channel list a file manager opened with the program, when not empty).
     // False when this copy now holds it (or there is no place to hold: then it runs anyway).
-    bool HandToRunningCopy();
+    bool HandToRunningCopy(const QString& list = {});
     // From now on each later start runs show on the Qt thread; starts that came earlier run it now.
     void DeliverLaterStarts(std::function<void()> show);
+    // From now on each channel list a later start hands over runs `take` on the Qt thread; lists
+    // that came earlier run it now.
+    void DeliverLaterLists(std::function<void(const QString&)> take);
     // Gives up the place while the program ends, so a start meanwhile does not find a copy going away.
     void Release();
 
   public Q_SLOTS:
     // What a later start calls on the bus.
     Q_SCRIPTABLE void Show();
+    // The same, with a channel list to import.
+    Q_SCRIPTABLE void Open(const QString& list);
 
   private:
-    bool ClaimSocket();
+    bool ClaimSocket(const QString& list);
     void LaterStart();
+    void LaterList(const QString& list);
 
     QString busName_;
     std::unique_ptr<QLocalServer> server_;
     std::function<void()> show_;
     int waiting_ = 0;  // later starts before anyone took them
+    std::function<void(const QString&)> take_;
+    QStringList waitingLists_;
 };
 
 }  // namespace platform::qt

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The environment that Lumora's real-backend tests run in: a private X server
 # (Xvfb), a real window manager (openbox) and the local HTTP server on
-# 127.0.0.1:8765 with the generated media.
+# 127.0.0.1:8765 with the generated media (LUMORA_SERVER_PORT: another port, or
+# 0 for any free one, so that two environments can run side by side; the test
+# build of the player follows LUMORA_SERVER_URL).
 #
 # Sourced:   . scripts/testenv/env.sh; lumora_env_start BUILD_DIR; ...; lumora_env_stop
 # Run:       scripts/testenv/env.sh [BUILD_DIR] -- COMMAND [ARGS...]
@@ -15,7 +17,7 @@
 # names a folder, lumora_env_stop copies those logs there.
 
 LUMORA_TESTENV_HOME=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-LUMORA_SERVER_PORT=8765
+LUMORA_SERVER_PORT=${LUMORA_SERVER_PORT:-8765}
 
 _lumora_env_pids=()
 
@@ -93,14 +95,12 @@ lumora_env_start() {
         return 1
     fi
 
-    # The test build of the player has 127.0.0.1:8765 compiled in, so the port
-    # is fixed; another test run may still be holding it.
-    if ! _lumora_wait 60 _lumora_port_free "$LUMORA_SERVER_PORT"; then
+    # A fixed port (the default) may still be held by another test run.
+    if [[ $LUMORA_SERVER_PORT != 0 ]] && ! _lumora_wait 60 _lumora_port_free "$LUMORA_SERVER_PORT"; then
         _lumora_log "127.0.0.1:$LUMORA_SERVER_PORT is in use by another program (another test run?)"
         return 1
     fi
     export LUMORA_SERVER_LOG=$LUMORA_ENV_DIR/requests.jsonl
-    export LUMORA_SERVER_URL=http://127.0.0.1:$LUMORA_SERVER_PORT
     : >"$LUMORA_SERVER_LOG"
     python3 "$LUMORA_TESTENV_HOME/server.py" --port "$LUMORA_SERVER_PORT" \
         --site "$LUMORA_TESTENV_HOME/../../site" --media "$LUMORA_MEDIA_DIR" \
@@ -113,6 +113,8 @@ lumora_env_start() {
         cat "$LUMORA_ENV_DIR/server.log" >&2
         return 1
     fi
+    # The port it listens on (the one asked for, or the one it was given).
+    export LUMORA_SERVER_URL=http://127.0.0.1:$(tr -dc '0-9' <"$LUMORA_ENV_DIR/server.ready")
     _lumora_log "ready: DISPLAY=$DISPLAY (openbox), server $LUMORA_SERVER_URL, logs in $LUMORA_ENV_DIR"
 }
 

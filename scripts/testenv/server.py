@@ -8,6 +8,8 @@ Serves on 127.0.0.1 only:
   /media/hang.mp4       accepted, then never answered
   /media/cut.mp4        headers for the whole clip, half of its bytes, then the
                         connection is closed
+  /slow/NAME            media/NAME trickled: its length at once, then 64 bytes every
+                        quarter of a second (a download that takes long)
   /live/NAME.ts?drop=S&down=D[&hold=H]
                         media/live.ts sent at its own pace, as a live stream
                         without length or end; the first connection of NAME
@@ -128,6 +130,8 @@ class Handler(BaseHTTPRequestHandler):
         path = urllib.parse.unquote(parts.path)
         if path.startswith("/live/") and path.endswith(".ts"):
             return self.send_live(path[len("/live/"):-len(".ts")], urllib.parse.parse_qs(parts.query), head)
+        if path.startswith("/slow/"):
+            return self.send_slowly(path[len("/slow/"):], head)
         if path.startswith("/media/"):
             name = path[len("/media/"):]
             if name == "missing.mp4":
@@ -148,6 +152,28 @@ class Handler(BaseHTTPRequestHandler):
         if any(path == p.rstrip("/") or path.startswith(p) for p in self.server.prefixes):
             return self.send_service_page(path, head)
         return self.send_error(HTTPStatus.NOT_FOUND)
+
+    def send_slowly(self, name, head):
+        full = self.resolve(self.server.media_dir, name)
+        if not full or not os.path.isfile(full):
+            return self.send_error(HTTPStatus.NOT_FOUND)
+        with open(full, "rb") as f:
+            data = f.read()
+        self.send_response(HTTPStatus.OK)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if head:
+            return None
+        try:
+            for at in range(0, len(data), 64):
+                if self.server.stopping.wait(0.25):
+                    break
+                self.wfile.write(data[at:at + 64])
+                self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up: what a cancel does
+        return None
 
     @staticmethod
     def resolve(root, relative):

@@ -146,12 +146,15 @@ TEST_F(DesktopPresenceTest, MediaControlsZapLikeTheKeysAndReportTheChannel) {
     EXPECT_EQ(Desk().activity, PlayerActivity::Stopped);
     f.backend.desktopRequests.stop();  // stop when stopped stays stopped
     EXPECT_EQ(Desk().activity, PlayerActivity::Stopped);
+    const std::size_t loadsWhenStopped = f.player().loads.size();
     f.backend.desktopRequests.play();
     f.backend.Advance(0);
     EXPECT_EQ(Desk().activity, PlayerActivity::Playing);
+    EXPECT_EQ(f.player().loads.size(), loadsWhenStopped + 1) << "play when stopped starts the channel";
     f.backend.desktopRequests.play();  // play when playing does not start it again
     f.backend.Advance(0);
     EXPECT_EQ(Desk().activity, PlayerActivity::Playing);
+    EXPECT_EQ(f.player().loads.size(), loadsWhenStopped + 1) << "play when playing loaded the channel again";
     f.backend.desktopRequests.playPause();
     EXPECT_EQ(Desk().activity, PlayerActivity::Stopped);
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/catalogue/fixtures.h"
+#include "tests/support/build_paths.h"
 
 namespace lumora {
 namespace {

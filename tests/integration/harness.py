@@ -62,6 +62,49 @@ def wait_for(predicate, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
+def ended_report(program, what):
+    """Words for a program that ended when it should have run on: its exit status (a negative one is
+    the signal that ended it) and the end of its standard error."""
+    status = program.returncode
+    how = f"signal {-status}" if status is not None and status < 0 else f"status {status}"
+    return (f"{program.exe.name} (pid {program.pid}) ended with {how} {what}; its standard error ends:\n"
+            f"{program.stderr()[-3000:]}")
+
+
+# To see that a quiet watch fails when the program dies in it, set LUMORA_TEST_QUIET_FAULT to a signal
+# number: the watch sends it to the program half-way through.
+_QUIET_FAULT = int(os.environ.get("LUMORA_TEST_QUIET_FAULT", "0") or 0)
+
+
+def expect_quiet(program, seen, seconds, what, interval=0.05):
+    """Proves an absence: for seconds, seen() returns nothing true and the program runs on.
+
+    seen: returns something true (shown in the failure) when the thing that must not happen did.
+    A program that ended in the meantime fails the check with its exit status and last words: a
+    crash is not quiet. Returns None."""
+    started = time.monotonic()
+    deadline = started + seconds
+    faulted = False
+    while True:
+        if not program.running():
+            raise AssertionError(ended_report(program, f"while {what} was watched for"))
+        value = seen()
+        if value and not program.running():  # a window gone with its program: say why
+            raise AssertionError(ended_report(program, f"while {what} was watched for"))
+        if value:
+            raise AssertionError(f"{what} after {time.monotonic() - started:.2f} s of {seconds} s: {value!r}")
+        now = time.monotonic()
+        if now > deadline:
+            break
+        if _QUIET_FAULT and not faulted and now - started >= seconds / 2:
+            faulted = True
+            os.kill(program.pid, _QUIET_FAULT)
+        time.sleep(interval)
+    # seen() may have taken a while; the program must still be there at the end of the watch.
+    if not program.running():
+        raise AssertionError(ended_report(program, f"while {what} was watched for"))
+
+
 def make_long_clip(folder, seconds, size):
     """Writes an H.264/AAC clip that outlasts a test into folder and returns its file URL:
     catalogue rows may be file addresses, and a local file never drops."""
@@ -148,6 +191,55 @@ def activate_and_press(wid, *keys):
 def close_window(wid):
     """Asks the window manager to close the window, as its close button would."""
     run_tool("wmctrl", "-i", "-c", hex(wid))
+
+
+class MapWatch:
+    """A window's maps and unmaps, in the X server's order, from the moment this is made: a count of
+    them does not depend on sampling the window's state often enough. Use as a context manager."""
+
+    MAP_NOTIFY, UNMAP_NOTIFY, STRUCTURE_NOTIFY_MASK = 19, 18, 1 << 17
+
+    def __init__(self, wid):
+        import ctypes
+        import ctypes.util
+
+        self._ctypes = ctypes
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XSelectInput", "XSync", "XPending", "XNextEvent", "XCloseDisplay"):
+            getattr(self.xlib, name).argtypes = [ctypes.c_void_p] + {
+                "XSelectInput": [ctypes.c_ulong, ctypes.c_long], "XSync": [ctypes.c_int],
+                "XNextEvent": [ctypes.c_void_p]}.get(name, [])
+        self.display = self.xlib.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("cannot open the X display")
+        self.xlib.XSelectInput(self.display, wid, self.STRUCTURE_NOTIFY_MASK)
+        self.xlib.XSync(self.display, 0)  # selected before anything the test does next
+        self.seen = []
+
+    def events(self):
+        """'map' and 'unmap', oldest first, of everything the server has sent so far."""
+        self.xlib.XSync(self.display, 0)
+        event = (self._ctypes.c_long * 24)()
+        while self.xlib.XPending(self.display):
+            self.xlib.XNextEvent(self.display, event)
+            kind = self._ctypes.cast(event, self._ctypes.POINTER(self._ctypes.c_int))[0]
+            if kind in (self.MAP_NOTIFY, self.UNMAP_NOTIFY):
+                self.seen.append("map" if kind == self.MAP_NOTIFY else "unmap")
+        return list(self.seen)
+
+    def close(self):
+        if self.display:
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
 
 
 # --- pictures ------------------------------------------------------------------------------------
@@ -270,6 +362,11 @@ class Program:
 
     def running(self):
         return self.process.poll() is None
+
+    def assert_running(self, what):
+        """Fails, with the exit status and the last words, when the program has ended."""
+        if not self.running():
+            raise AssertionError(ended_report(self, what))
 
     def wait_exit(self, timeout):
         wait_for(lambda: not self.running(), timeout, f"{self.exe.name} to exit")

@@ -156,9 +156,7 @@ class ChannelLinesTest(unittest.TestCase):
         s = self.session([("全坏", lines(NOT_FOUND, REFUSED))])
         since = s.open_channel(0)
         s.trace.wait(r"error 无法连接", 15, since)
-        mark = s.trace.mark()
-        with self.assertRaises(AssertionError):
-            s.trace.wait(r"load .*", 4, mark)
+        s.trace.expect_none(r"load .*", 4, s.trace.mark())
         self.assertEqual(self.loads_since(s, since), [NOT_FOUND, REFUSED])
         errors = [w for w, _ in s.trace.lines()[since:] if w.startswith("error")]
         self.assertEqual(errors, ["error 无法连接"])

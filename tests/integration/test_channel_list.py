@@ -5,7 +5,6 @@ user's or the bundled one, ends the program without a window and names the file.
 
 import os
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -61,7 +60,8 @@ class HeaderFieldsTest(unittest.TestCase):
         since = log.mark()
         self.session.trace.wait(r"playing", 20, self.session.open_channel(k))
         first = log.wait_request("/media/clip.mp4", 10, since)
-        time.sleep(0.5)  # let any further request of this load arrive
+        # Any further request of this load arrives meanwhile; a program that died would send none.
+        harness.expect_quiet(self.session.program, lambda: None, 0.5, "the rest of the load's requests")
         return first, [e for e in log.entries()[since:] if e["path"].startswith("/media/clip.mp4")]
 
     def test_fields_reach_the_server_for_that_channel_only(self):

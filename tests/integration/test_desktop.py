@@ -407,8 +407,8 @@ class LongTitleTest(unittest.TestCase):
         harness.run_tool("xdotool", "mousemove", "--window", str(p.wid), "300", "200", check=True)
         harness.wait_for(lambda: not self.tool_tips(p.program, before), 10, "the tool tip to go")
         p.move_to(channel_point(2))
-        with self.assertRaises(harness.WaitTimeout):
-            harness.wait_for(lambda: self.tool_tips(p.program, before), 3, "no tool tip on a title that fits")
+        harness.expect_quiet(p.program, lambda: self.tool_tips(p.program, before), 3,
+                             "a tool tip on a title that fits")
 
 
 if __name__ == "__main__":

@@ -94,10 +94,8 @@ class BossKeyTest(unittest.TestCase):
                                 10, what)
 
     def assertStaysViewable(self, window, keys):
-        deadline = time.monotonic() + QUIET_PERIOD
-        while time.monotonic() < deadline:
-            self.assertTrue(window.geometry().viewable, f"{keys} hid the window")
-            time.sleep(0.05)
+        harness.expect_quiet(window.program, lambda: (lambda g: g is None or not g.viewable)(window.geometry()),
+                             QUIET_PERIOD, f"{keys} hiding the window")
 
     def test_alt_1_toggles_the_window_from_another_program_and_nothing_else_does(self):
         window = start(self)
@@ -130,21 +128,21 @@ class BossKeyTest(unittest.TestCase):
 
     def test_holding_alt_1_toggles_once_though_the_key_repeats(self):
         window = start(self)
-        states = [window.geometry().viewable]
-        harness.run_tool("xdotool", "keydown", "alt+1", check=True)
-        try:
-            # The server repeats a held key about 25 times a second after a short delay.
-            deadline = time.monotonic() + 1.5
-            while time.monotonic() < deadline:
-                states.append(window.geometry().viewable)
-                time.sleep(0.02)
-        finally:
-            harness.run_tool("xdotool", "keyup", "alt+1", check=True)
-        changes = sum(1 for before, after in zip(states, states[1:]) if before != after)
-        self.assertEqual(changes, 1, f"the window changed {changes} times while the key was held")
-        self.assertFalse(states[-1])
-        press("alt+1")
-        self.wait_viewable(window, True, "the next press to show the window again")
+        with harness.MapWatch(window.wid) as watch:
+            harness.run_tool("xdotool", "keydown", "alt+1", check=True)
+            try:
+                self.wait_viewable(window, False, "the held Alt+1 to hide the window")
+                # The server repeats a held key about 25 times a second after a short delay: hold it
+                # through many repeats.
+                time.sleep(1.5)
+            finally:
+                harness.run_tool("xdotool", "keyup", "alt+1", check=True)
+            # The program takes its keys in order: once the next press has shown the window, every
+            # repeat before it has been handled, and each toggle would have mapped or unmapped it.
+            press("alt+1")
+            self.wait_viewable(window, True, "the next press to show the window again")
+            harness.wait_for(lambda: watch.events()[-1:] == ["map"], 10, "the map of the window shown")
+            self.assertEqual(watch.events(), ["unmap", "map"], "the held key toggled the window more than once")
 
     def test_a_window_restored_by_the_window_manager_comes_back_restored(self):
         window = start(self)

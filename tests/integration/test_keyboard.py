@@ -8,12 +8,12 @@ demo clip and the demo radio); the player's trace lines tell what it loads.
 """
 
 import tempfile
-import time
 import unittest
 
 import harness
 from harness import Program
 from test_playback import TRACE_ENV, VIDEO_POINT, PlayerTrace, category_point, channel_point, click
+from test_web_browser import trace_lines
 
 # Inside the player frame of the full layout, where the page is shown.
 PAGE_POINT = (300, 200)
@@ -126,15 +126,23 @@ class KeyboardTest(unittest.TestCase):
     def test_a_page_clicked_into_keeps_its_keys_until_escape(self):
         s = self.s
         click(s.main, category_point(0))
-        time.sleep(1.0)  # the labels appear one after another
-        click(s.main, channel_point(PAGE_LABEL))
-        time.sleep(1.5)
+
+        # The labels appear one after another: click the page's until the browser has shown a page.
+        def page_shown():
+            before = len(trace_lines(s.program, "browser: loaded"))
+            click(s.main, channel_point(PAGE_LABEL))
+            try:
+                return harness.wait_for(lambda: len(trace_lines(s.program, "browser: loaded")) > before, 3,
+                                        "the page to be shown")
+            except harness.WaitTimeout:
+                s.program.assert_running(f"after a click on label {PAGE_LABEL}")
+                return False
+
+        harness.wait_for(page_shown, 20, "the page channel to be taken")
         click(s.main, PAGE_POINT)  # into the page
         since = s.trace.mark()
         s.keys("Return")
-        time.sleep(1.5)
-        self.assertFalse([line for line, _ in s.trace.lines()[since:] if line.startswith("load ")],
-                         "Return reached the grid while the page had the keys")
+        s.trace.expect_none(r"load .*", 1.5, since)  # Return would reach the grid
         # Esc gives the keys back: Return opens the channel under the cursor (the page's first).
         since = s.trace.mark()
         s.keys("Escape", "Return")

@@ -33,11 +33,7 @@ class ListSafetyTest(unittest.TestCase):
     def assert_still_runs(self, s, seconds):
         """The program answers for `seconds` more: a crash after the failure words would pass a
         test that only waited for them."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            self.assertTrue(s.program.running(),
-                            f"the program ended (status {s.program.returncode}):\n{s.program.stderr()[-3000:]}")
-            time.sleep(0.1)
+        harness.expect_quiet(s.program, lambda: None, seconds, "the rest of the run", interval=0.1)
 
     def test_a_local_playlist_never_opens_a_pipe_and_its_good_entry_plays(self):
         folder = tempfile.mkdtemp(prefix="lumora-pipe-")

@@ -113,6 +113,20 @@ class LiveStreamTest(unittest.TestCase):
         shot = harness.screenshot("root", name)
         return colours_in(shot, (geo.x + box[0], geo.y + box[1], box[2], box[3]))
 
+    def wait_text_while_shown(self, s, geo, name, shown):
+        """Waits for the text over the picture for as long as the program shows it: from its trace line
+        at position shown until its "osd off" (a fixed time would race the machine's load, both ways)."""
+
+        def seen():
+            gone = "osd off" in [w for w, _ in s.trace.lines()[shown:]]  # before the screenshot
+            if self.text_over_picture(s, geo, name) > 20:
+                return True
+            if gone:
+                raise AssertionError("the text went (osd off) and was never seen over the picture")
+            return False
+
+        harness.wait_for(seen, 30, "text over the picture")
+
     def test_a_stream_that_drops_comes_back_without_a_click(self):
         s = self.session([("直播", live_address(drop=5, down=2))])
         since = s.play(0)
@@ -120,8 +134,7 @@ class LiveStreamTest(unittest.TestCase):
         _, dropped = s.trace.wait(r"reconnecting", 20, since)
         # Without the bar the news goes over the picture.
         s.trace.wait(r"osd 正在重新连接", 2, since)
-        harness.wait_for(lambda: self.text_over_picture(s, geo, "live-reconnecting") > 20, 3,
-                         "text over the black picture")
+        self.wait_text_while_shown(s, geo, "live-reconnecting", position_of(s, "osd 正在重新连接", since))
         mark = position_of(s, "reconnecting", since)
         _, back = s.trace.wait(r"playing", 30, mark)
         self.assertLess(back - dropped, 30)
@@ -154,10 +167,10 @@ class LiveStreamTest(unittest.TestCase):
         tries = [w for w, _ in s.trace.lines()[since:] if w.startswith("retry")]
         self.assertEqual(len(tries), 3, tries)
         s.trace.wait(r"osd 无法连接", 2, since)
-        self.assertGreater(self.text_over_picture(s, geo, "live-failed"), 20, "no text over the picture")
+        self.wait_text_while_shown(s, geo, "live-failed", position_of(s, "osd 无法连接", since))
         # The text goes after a few seconds; the picture stays black.
         s.trace.wait(r"osd off", 8, position_of(s, "osd 无法连接", since))
-        harness.wait_for(lambda: self.text_over_picture(s, geo, "live-failed-later") <= 2, 3,
+        harness.wait_for(lambda: self.text_over_picture(s, geo, "live-failed-later") <= 2, 10,
                          "the text to go")
 
     def test_a_live_hls_stream_whose_server_goes_away_for_a_while_comes_back(self):
@@ -185,9 +198,7 @@ class LiveStreamTest(unittest.TestCase):
         s = self.session([("点播", os.environ["LUMORA_SERVER_URL"] + "/media/clip.mp4")])
         since = s.play(0)
         s.trace.wait(r"stopped", 25, since)
-        mark = s.trace.mark()
-        with self.assertRaises(AssertionError):
-            s.trace.wait(r"reconnecting|retry .*|load .*", 4, mark)
+        s.trace.expect_none(r"reconnecting|retry .*|load .*", 4, s.trace.mark())
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@ notice page is back in front, the engine's page process is given back.
 import os
 import shutil
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -73,11 +72,13 @@ class NoticePageTest(unittest.TestCase):
     def assert_no_engine(self, what):
         """Watches for QUIET_SECONDS that neither the engine's library nor any of its processes comes."""
         pid = self.program.pid
-        deadline = time.monotonic() + QUIET_SECONDS
-        while time.monotonic() < deadline:
-            self.assertFalse(mapped(pid, "liblumora_web.so"), f"{what}: the engine's library was loaded")
-            self.assertEqual(engine_processes(pid), [], f"{what}: the engine's processes run")
-            time.sleep(0.1)
+
+        def engine():
+            if mapped(pid, "liblumora_web.so"):
+                return "its library is loaded"
+            return engine_processes(pid) and f"its processes run: {engine_processes(pid)}"
+
+        harness.expect_quiet(self.program, engine, QUIET_SECONDS, f"the web engine {what}", interval=0.1)
 
     def wait_engine(self, what):
         pid = self.program.pid

@@ -122,6 +122,16 @@ class PlayerTrace:
             recent = "\n".join(f"  {what}" for what, _ in self.lines()[-15:])
             raise AssertionError(f"{timeout_error}; the player's last lines:\n{recent}") from None
 
+    def expect_none(self, pattern, seconds, since):
+        """Proves that no line matching pattern comes after position since for seconds, while the
+        program runs on (a crash fails it, with the program's last words)."""
+        regex = re.compile(pattern)
+
+        def seen():
+            return [what for what, _ in self.lines()[since:] if regex.fullmatch(what)]
+
+        harness.expect_quiet(self.program, seen, seconds, f"player trace {pattern!r}")
+
     def frames_after(self, since, more_than, timeout=10):
         """Waits until the player has drawn more than more_than frames in all, reported after since."""
         def find():

@@ -144,10 +144,8 @@ class PortalBossKeyTest(unittest.TestCase):
         return window.wait_geometry(lambda g: g.viewable == viewable, what)
 
     def assertStaysViewable(self, window, what):
-        deadline = time.monotonic() + QUIET_PERIOD
-        while time.monotonic() < deadline:
-            self.assertTrue(window.geometry().viewable, what)
-            time.sleep(0.05)
+        harness.expect_quiet(window.program, lambda: (lambda g: g is None or not g.viewable)(window.geometry()),
+                             QUIET_PERIOD, f"the window hidden ({what})")
 
     def start_bound(self, bus):
         """Starts a copy and waits until the desktop has bound its shortcut; returns (window, id)."""
@@ -183,18 +181,16 @@ class PortalBossKeyTest(unittest.TestCase):
         volumes = re.findall(r"^player: volume (\d+) ", program.stderr(), re.M)
         self.assertEqual(volumes[-2:], ["0", "50"], "the player's volume is not back where it was")
 
-        # A held key: the desktop reports it again and again until its release; one toggle.
-        states = [window.geometry().viewable]
-        bus.press(shortcut["id"], repeats=15)
-        deadline = time.monotonic() + 1.5
-        while time.monotonic() < deadline:
-            states.append(window.geometry().viewable)
-            time.sleep(0.02)
-        changes = sum(1 for before, after in zip(states, states[1:]) if before != after)
-        self.assertEqual(changes, 1, f"the window changed {changes} times while the key was held")
-        self.assertFalse(states[-1])
-        bus.press(shortcut["id"])
-        self.wait_viewable(window, True, "the next press after the held one to show the window")
+        # A held key: the desktop reports it again and again until its release; one toggle. The
+        # reports come in order on the bus, so once the next press has shown the window every report
+        # of the held one has been handled, and each toggle would have mapped or unmapped it.
+        with harness.MapWatch(window.wid) as watch:
+            bus.press(shortcut["id"], repeats=15)
+            self.wait_viewable(window, False, "the held key to hide the window")
+            bus.press(shortcut["id"])
+            self.wait_viewable(window, True, "the next press after the held one to show the window")
+            harness.wait_for(lambda: watch.events()[-1:] == ["map"], 10, "the map of the window shown")
+            self.assertEqual(watch.events(), ["unmap", "map"], "the held key toggled the window more than once")
 
     def test_only_the_first_copy_binds_the_key_and_its_session_closes_with_it(self):
         bus = PortalBus(self)

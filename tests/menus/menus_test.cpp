@@ -103,6 +103,9 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
         {2, "IQ", "智商测试"},
         {2, "History", "历史上的今天"},
         {1, "", "-"},
+        {1, "ImportList", "导入频道列表…"},
+        {1, "UpdateList", "更新频道列表"},
+        {1, "RestoreList", "恢复自带频道列表"},
     };
     const std::vector<Line> iconMenu = {
         {0, "iconMenu", "Icon"},
@@ -119,13 +122,14 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
     EXPECT_EQ(Flatten(*owner.tools), tools);
     EXPECT_EQ(Flatten(*owner.iconMenu), iconMenu);
 
-    // Every item shows at start but the switch of lines, which no channel needs yet; only leaves
-    // carry a command.
+    // Every item shows at start but the switch of lines, which no channel needs yet, and the update
+    // and restore of a user's list, which this program has not; only leaves carry a command.
     for (MenuItem* root : {owner.mpMedia.get(), owner.Help.get(), owner.tools.get(), owner.iconMenu.get()}) {
         for (const auto& top : root->Items()) {
             ForEachItem(*top, [](MenuItem& item) {
                 SCOPED_TRACE(item.name() + " " + item.Caption());
-                EXPECT_EQ(item.Visible(), item.name() != "mpLine");
+                EXPECT_EQ(item.Visible(), item.name() != "mpLine" && item.name() != "UpdateList" &&
+                                              item.name() != "RestoreList");
                 const bool leaf = item.Items().empty() && !item.IsSeparator();
                 EXPECT_EQ(static_cast<bool>(item.Click), leaf);
             });

@@ -52,6 +52,32 @@ TEST_F(StreamStatus, ALiveHlsStreamThatDropsIsBroughtBack) {
                                                         "http://127.0.0.1/0/1"}));
 }
 
+// The cache runs dry and fills again by itself: buffering while it is dry, playing after, and no
+// reconnect, no stop and no second load, however long it plays on; a stall that stays is a drop.
+TEST_F(StreamStatus, AStallThatEndsByItselfPlaysOnAndOneThatStaysIsADrop) {
+    player().server = HeadlessPlayer::Server::Plays;
+    PlayChannel(0);
+    ASSERT_EQ(Words(), "正在播放");
+    player().StallStream(true);
+    f.backend.Advance(0);
+    EXPECT_EQ(Words(), "正在缓冲 0%");
+    f.backend.Advance(14000);
+    player().StallStream(false);
+    f.backend.Advance(0);
+    EXPECT_EQ(Words(), "正在播放");
+    f.backend.Advance(120000);
+    EXPECT_EQ(Words(), "正在播放");
+    EXPECT_EQ(player().loads.size(), 1u);
+    EXPECT_EQ(player().stopsAsked, 0);
+
+    player().StallStream(true);
+    f.backend.Advance(15000);
+    EXPECT_EQ(Words(), "正在重新连接");
+    f.backend.Advance(2000);
+    EXPECT_EQ(Words(), "正在播放");
+    EXPECT_EQ(player().loads.size(), 2u);
+}
+
 TEST_F(StreamStatus, AServerThatStaysAwayEndsInItsFailureAndAVideoThatEndedStaysStopped) {
     player().server = HeadlessPlayer::Server::Plays;
     PlayChannel(0);

@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +49,21 @@ class ProgramFolder {
 
   private:
     fs::path root_;
+};
+
+// Counts the library answers as they are handed to the Qt thread: a call queued to the application
+// object, which the loading thread posts whether or not anyone is left to hear it.
+class AnswerCounter final : public QObject {
+  public:
+    AnswerCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~AnswerCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int answers = 0;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == QCoreApplication::instance() && event->type() == QEvent::MetaCall) ++answers;
+        return false;
+    }
 };
 
 // Steps that write down what ran, in order.
@@ -127,14 +144,21 @@ TEST(DeferredPlugin, WhatLoadsAfterOthersWaitsForWhatLoadsAtExposure) {
 TEST(DeferredPlugin, AComponentNeededNowAndThenLoadsWhenFirstAskedAfterTheWindowShows) {
     ProgramFolder folder("lumora-deferred-asked", true);
     QWidget window;
+    // A component needed always, in the same turn, made first: once it is ready, the turn in which
+    // the one under test would have loaded has passed (a fixed wait may not get there on a busy
+    // machine, and then proves nothing).
+    QWidget* otherFrame = new QWidget(&window);
+    std::vector<std::string> other;
+    DeferredPlugin always(otherFrame, folder.path(), {ProgramFolder::kFile, "cos"},
+                          DeferredPlugin::Turn::AfterOthers, Recording(other, otherFrame));
     QWidget* frame = new QWidget(&window);
     std::vector<std::string> ran;
     DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
                           DeferredPlugin::Turn::AfterOthers, Recording(ran, frame),
                           DeferredPlugin::Need::WhenAsked);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(200);  // past the exposure and the turn after it
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.size() >= 3; }, kBoundMs));
+    ASSERT_EQ(other.back(), "ready in frame");
     EXPECT_TRUE(ran.empty()) << "loaded before it was asked for";
     EXPECT_FALSE(plugin.Begun());
 
@@ -178,9 +202,11 @@ TEST(DeferredPlugin, AFrameDeletedWhileTheLibraryLoadsGetsNoComponent) {
     };
     DeferredPlugin plugin(frame, folder.path(), {ProgramFolder::kFile, "cos"},
                           DeferredPlugin::Turn::AtExposure, std::move(steps));
+    AnswerCounter counter;
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window == nullptr; }, kBoundMs));
-    QTest::qWait(500);  // the library loads in well under this here
+    // The library's answer came, and found no one to make the component for.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.answers >= 1; }, kBoundMs));
     EXPECT_EQ(ran, (std::vector<std::string>{"before"}));
     EXPECT_EQ(plugin.Frame(), nullptr);
 }

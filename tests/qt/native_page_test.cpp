@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/qt/web/native_view.h"
+#include "tests/support/build_paths.h"
 
 namespace platform::qt {
 namespace {
@@ -32,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 QString ReadSource(const char* relative) {
-    QFile file(QStringLiteral(LUMORA_SOURCE_DIR "/") + QLatin1String(relative));
+    QFile file(QString::fromUtf8(LUMORA_SOURCE_DIR) + QLatin1Char('/') + QLatin1String(relative));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << relative;
     return QString::fromUtf8(file.readAll());
 }

@@ -48,12 +48,14 @@ TEST(ProgramFolder, PluginsPlantedInTheCurrentFolderAreNotFound) {
     const fs::path root = fs::temp_directory_path() / "lumora-program-folder-test";
     fs::remove_all(root);
     fs::create_directories(root / "cwd" / kPluginFolder);
+    // The installed folder is there, without the plug-in: not found means looked for there.
+    fs::create_directories(root / "installed" / kPluginFolder);
     std::ofstream(root / "cwd" / kPluginFolder / "liblumora_mpv.so") << "planted";
     const fs::path before = fs::current_path();
     fs::current_path(root / "cwd");
 
-    const fs::path folder = ProgramFolderOf(std::nullopt, root / "not-installed");
-    EXPECT_EQ(folder, root / "not-installed");
+    const fs::path folder = ProgramFolderOf(std::nullopt, root / "installed");
+    EXPECT_EQ(folder, root / "installed");
     EXPECT_FALSE(PluginPresent(folder, "liblumora_mpv.so"));
     EXPECT_TRUE(PluginPresent(fs::current_path(), "liblumora_mpv.so"));  // the fixture is real
 

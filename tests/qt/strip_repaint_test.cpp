@@ -126,15 +126,18 @@ TEST_F(StripRepaintTest, OnlyAWholePixelMoveRepaintsAndOnlyTheStrip) {
         const QRect before = StripInWindow();
         log.Clear();
         strip.SetLeft(strip.Left() - kStep);
-        Settle();
         const QRect after = StripInWindow();
         SCOPED_TRACE(::testing::Message() << "tick " << tick << ", strip at " << strip.Left() << " twips");
         if (after == before) {
+            Settle();  // a repaint asked for would come within a few frames
             EXPECT_TRUE(log.painted.empty());
             EXPECT_EQ(log.moves, 0);
             continue;
         }
         ++pixelMoves;
+        // One repaint pass paints every widget the move made dirty: once the strip is painted, all
+        // of that pass is in the log, however long the machine took to come to it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return log.painted.count(stripWidget) > 0; }, 10000));
         EXPECT_EQ(after, before.translated(-1, 0));
         EXPECT_TRUE(log.painted.count(stripWidget));
         EXPECT_FALSE(log.painted.count(captionWidget));

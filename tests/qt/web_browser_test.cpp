@@ -49,7 +49,11 @@ TEST(OwnPages, OnlyFilesInsideTheProgramFolderCount) {
 class SiteFolder : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = std::filesystem::temp_directory_path() / "lumora-site-test";
+        // A folder of each test's own: the tests run side by side (ctest --parallel).
+        root_ = std::filesystem::temp_directory_path() /
+                (std::string("lumora-site-test-") +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        site_ = root_ / "app" / "site";
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(site_ / "demo");
         std::filesystem::create_directories(root_ / "elsewhere");
@@ -65,8 +69,7 @@ class SiteFolder : public testing::Test {
     }
 
     std::filesystem::path root_;
-    std::filesystem::path site_ =
-        std::filesystem::temp_directory_path() / "lumora-site-test" / "app" / "site";
+    std::filesystem::path site_;
 };
 
 // What the engine gets for an address the program navigates to; an empty string is a refusal.

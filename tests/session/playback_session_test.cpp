@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,28 @@ TEST(PlaybackSession, AStallThatStaysIsATimeoutOrADrop) {
         EXPECT_EQ(h.Words(), "正在缓冲 40%") << tc.address;
         h.Advance(1);
         EXPECT_EQ(h.Words(), tc.words) << tc.address;
+    }
+}
+
+// The stall that ends by itself, just short of the limit: the picture goes on, and neither the
+// stall's watchdog nor a try comes later.
+TEST(PlaybackSession, AStallThatEndsByItselfPlaysOnWithNoTry) {
+    for (const char* address : {"http://h/live.ts", "https://h/film.mp4"}) {
+        TestHost h;
+        h.session.Open(address);
+        h.Answer();
+        h.session.PlaybackRestarted();
+        ASSERT_EQ(h.Words(), "正在播放") << address;
+        h.session.PausedForCache(true);
+        EXPECT_EQ(h.Words(), "正在缓冲 0%") << address;
+        h.Advance(kNothingArrivesMs - 1);
+        h.session.PausedForCache(false);
+        EXPECT_EQ(h.Words(), "正在播放") << address;
+        EXPECT_FALSE(h.due.contains(SessionTimer::Watchdog)) << address;
+        h.Advance(10 * kNothingArrivesMs);
+        EXPECT_EQ(h.Words(), "正在播放") << address;
+        EXPECT_EQ(h.Loads(), 1) << address;
+        EXPECT_EQ(std::count(h.requests.begin(), h.requests.end(), "stop"), 0) << address;
     }
 }
 

@@ -16,7 +16,7 @@
 #include "tests/tools/tool_run.h"
 #include "tools/lumora-catalogue/export_command.h"
 #include "tools/lumora-catalogue/guide_command.h"
-#include "tools/lumora-catalogue/importer.h"
+#include "catalogue/import/importer.h"
 
 namespace lumora::tool {
 namespace {
@@ -226,9 +226,9 @@ TEST_F(GuideTool, SaysPerChannelWhatIsOnWhatIsNextAndTheCatchupAddress) {
     EXPECT_EQ(run.out, R"json({
   "guide": {"channels": 3, "programmes": 4},
   "rows": [
+    {"row": 0, "title": "CCTV-1综合", "guide_channel": "1", "now": {"title": "焦点访谈", "start": "2026-07-15T19:38:00+08:00", "stop": "2026-07-15T19:58:00+08:00"}, "next": null, "replay": "http://a.example/1.m3u8?playseek=20260715193800-20260715195800"},
     {"row": 1, "title": "湖南卫视", "guide_channel": "2", "now": {"title": "快乐大本营", "start": "2026-07-15T19:00:00+08:00", "stop": "2026-07-15T20:00:00+08:00"}, "next": {"title": "天天向上", "start": "2026-07-15T20:00:00+08:00", "stop": "2026-07-15T21:00:00+08:00"}, "replay": "http://h.example/hn/1784116800-1784120400.m3u8"},
-    {"row": 2, "title": "北京冬奥纪实", "guide_channel": null, "now": null, "next": null, "replay": null},
-    {"row": 4, "title": "CCTV-1综合", "guide_channel": "1", "now": {"title": "焦点访谈", "start": "2026-07-15T19:38:00+08:00", "stop": "2026-07-15T19:58:00+08:00"}, "next": null, "replay": "http://a.example/1.m3u8?playseek=20260715193800-20260715195800"}
+    {"row": 2, "title": "北京冬奥纪实", "guide_channel": null, "now": null, "next": null, "replay": null}
   ]
 }
 )json");
@@ -245,7 +245,8 @@ TEST_F(GuideTool, SaysPerChannelWhatIsOnWhatIsNextAndTheCatchupAddress) {
     // In UTC the guide's "+0800" stays as written, and the catch-up's local times are UTC.
     InZone utc("UTC");
     const test::ToolRun inUtc = Tool("guide --at 2026-07-15T11:40:00Z " + Quoted(list));
-    EXPECT_NE(inUtc.out.find("row 4  CCTV-1综合 = guide channel 1\n"
+    // 央视 is category 0, 推荐频道: its channel is the list's first row.
+    EXPECT_NE(inUtc.out.find("row 0  CCTV-1综合 = guide channel 1\n"
                              "    正在播出 焦点访谈 11:38–11:58\n"
                              "    回看 http://a.example/1.m3u8?playseek=20260715113800-20260715115800\n"),
               std::string::npos)

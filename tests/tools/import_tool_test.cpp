@@ -10,6 +10,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
 #include "catalogue/stream_address.h"
+#include "tests/tools/local_server.h"
 #include "tests/tools/tool_run.h"
 
 namespace lumora {
@@ -111,7 +112,8 @@ TEST_F(ImportTool, ATxtListAndItsM3uTwinGiveTheSameList) {
     EXPECT_NE(txt.err.find("twin.txt:8: not a channel line"), std::string::npos) << txt.err;
     EXPECT_NE(txt.err.find("twin.txt:9: a channel line without an address"), std::string::npos) << txt.err;
     const auto catalogue = Load(fromTxt);
-    EXPECT_EQ(catalogue->ChannelCatalogue[3].address,
+    // 央视频道 is category 0 推荐频道, its first channel the list's first.
+    EXPECT_EQ(catalogue->ChannelCatalogue[catalogue->CategoryStart[0]].address,
               "http://127.0.0.1:8765/cctv1/a.m3u8^http://127.0.0.1:8765/cctv1/b.m3u8");
 }
 
@@ -348,6 +350,28 @@ TEST_F(ImportTool, InstallWritesTheUsersOwnList) {
     run = Run("/usr/bin/env", tool + "--install -o " + Quoted(dir_ / "x.dll") + " " + Quoted(playlist));
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("-o and --install name two places"), std::string::npos) << run.err;
+}
+
+// The addresses a list was made from are kept beside it for the window's update; a list made
+// from a file has none, and its install removes what an earlier one kept.
+TEST_F(ImportTool, InstallKeepsTheAddressesOfAListMadeFromAddressesOnly) {
+    test::LocalServer server;
+    server.SetPlaylist("#EXTM3U\n#EXTINF:-1,One\nhttp://a/1\n");
+    const auto data = dir_ / "data";
+    const std::string tool = std::string("XDG_DATA_HOME=") + Quoted(data) + " " +
+                             Quoted(LUMORA_CATALOGUE_TOOL) + " import-m3u --install ";
+    const auto kept = data / "lumora" / "addresses.txt";
+    const std::string address = server.Url("/list.m3u");
+    ToolRun run = Run("/usr/bin/env", tool + Quoted(address));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadFile(kept), address + "\n");
+    EXPECT_EQ(std::filesystem::status(kept).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    run = Run("/usr/bin/env", tool + Quoted(Write("list.m3u", "#EXTM3U\n#EXTINF:-1,Two\nhttp://a/2\n")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_TRUE(std::filesystem::exists(data / "lumora" / "DEZUV.dll"));
 }
 
 TEST_F(ImportTool, ExportLeavesOutWebPages) {

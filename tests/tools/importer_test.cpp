@@ -1,6 +1,6 @@
 // The import rules, each shown on a small playlist, and always through the
 // player's own loader: whatever the importer writes must read back row for row.
-#include "tools/lumora-catalogue/importer.h"
+#include "catalogue/import/importer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/channel_lines.h"
+#include "catalogue/import/mend.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/mend.h"
 
 namespace lumora::tool {
 namespace {

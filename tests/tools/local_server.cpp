@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -103,6 +104,11 @@ LocalServer::~LocalServer() {
     ::close(listener_);
 }
 
+int LocalServer::MostHangingAtOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mostHanging_;
+}
+
 std::vector<std::string> LocalServer::Requests() {
     const std::lock_guard lock(mutex_);
     return requests_;
@@ -173,9 +179,20 @@ void LocalServer::Serve(int connection) {
         return;
     }
     if (path.starts_with("/hang")) {
-        pollfd stop{stopPipe_[0], POLLIN, 0};
-        while (::poll(&stop, 1, -1) < 0) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            mostHanging_ = std::max(mostHanging_, ++hanging_);
         }
+        // Held until the server stops or the client gives up (closes its end).
+        pollfd wait[2] = {{stopPipe_[0], POLLIN, 0}, {connection, POLLIN, 0}};
+        for (;;) {
+            if (::poll(wait, 2, -1) < 0) continue;
+            if (wait[0].revents != 0) break;
+            char byte;
+            if (wait[1].revents != 0 && ::recv(connection, &byte, 1, 0) <= 0) break;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        --hanging_;
         return;
     }
     if (path == "/tone.wav" || path.starts_with("/tone.wav?")) {

@@ -39,6 +39,8 @@ class LocalServer {
     // The heads of the requests so far, oldest first.
     std::vector<std::string> Requests();
     void SetPlaylist(std::string text, std::string gzipped = {});
+    // The most requests for /hang... held open at the same moment (each until its client gave up).
+    int MostHangingAtOnce();
 
   private:
     void Accept();
@@ -53,6 +55,7 @@ class LocalServer {
     std::vector<std::thread> handlers_;
     std::vector<std::string> requests_;
     std::string playlist_, gzipped_;
+    int hanging_ = 0, mostHanging_ = 0;
 };
 
 }  // namespace lumora::test

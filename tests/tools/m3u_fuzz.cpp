@@ -11,27 +11,27 @@
 #include <string_view>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/import/importer.h"
+#include "catalogue/import/playlist_text.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
 #include "tests/catalogue/address_round_trip.h"
-#include "tools/lumora-catalogue/importer.h"
-#include "tools/lumora-catalogue/playlist_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace lumora;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     std::string encoding, error;
-    std::optional<Playlist> decoded = tool::ReadPlaylistText(bytes, "", encoding, error);
+    std::optional<Playlist> decoded = ReadPlaylistText(bytes, "", encoding, error);
     if (encoding.empty() || decoded.has_value() == !error.empty()) std::abort();  // said which, or why not
     const Playlist playlist = decoded ? std::move(*decoded) : ReadPlaylist(bytes);
     test::AbortUnlessAddressRoundTrips(bytes);
     test::AbortUnlessLinesRoundTrip(bytes);
     for (const PlaylistEntry& entry : playlist.entries) test::AbortUnlessAddressRoundTrips(entry.address);
 
-    tool::ImportSettings settings;
+    ImportSettings settings;
     settings.stripTitleTags = size % 2 == 1;  // vary the options with the input
     settings.uniqueTitles = size % 3 == 1;
-    tool::Importer importer(std::move(settings));
+    Importer importer(std::move(settings));
     // Relative addresses against nothing, a folder or a URL.
     const char* bases[] = {"", "/srv/lists", "http://h/dir/list.m3u?x=1"};
     importer.AddPlaylist("fuzz.m3u", "fuzz", playlist, bases[size % 3]);

@@ -76,8 +76,9 @@ TEST_P(PlaylistFaults, Import) {
     EXPECT_EQ(Channels(out), c.channels) << run.err;
 }
 
-const std::string kCjkTitles[] = {"3|翡翠台 高清|http://h/1.m3u8", "3|台視新聞|http://h/2.m3u8",
-                                  "3|華視電影台|http://h/3.m3u8"};
+// Groups 港澳台 and 電影: category 2 港台电视 and 4 影视频道.
+const std::string kCjkTitles[] = {"2|翡翠台 高清|http://h/1.m3u8", "2|台視新聞|http://h/2.m3u8",
+                                  "4|華視電影台|http://h/3.m3u8"};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PlaylistFaults,
@@ -353,7 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "A\xD2\x95\xEB\x8A\xD3\xB0\xCC\xA8 \xA2\xE3\nhttp://h/3.m3u8\n",
                      "",
                      0,
-                     {"3|翡翠台 高清|http://h/1.m3u8", "3|台視新聞 A|http://h/2.m3u8",
+                     {"2|翡翠台 高清|http://h/1.m3u8", "2|台視新聞 A|http://h/2.m3u8",
                       "3|華視電影台 €|http://h/3.m3u8"},
                      {"list.m3u:4: mended the title: replaced \"Ä\" by \"A\""},
                      {"list.m3u: read as GB18030"}},

@@ -1,6 +1,5 @@
 // probe against streams and pages on 127.0.0.1: one of each way a channel can
 // live or die, with the verdicts, the reasons, and a bounded time.
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,11 +77,7 @@ TEST_F(ProbeTool, GivesEachWayOfFailingItsReasonWithinTheTimeout) {
             Row(1, "site-page", "@SITE@/index.htm#part", "F") +
             Row(1, "", server_.Url("/tone.wav")) +  // hidden: not probed
             Row(2, "end", ""));
-    const auto started = std::chrono::steady_clock::now();
-    // Long enough a timeout that the two silent channels waited out one after the other
-    // (10 s) stay far from side by side (5 s plus the rest), even on a loaded machine.
     const ToolRun run = Tool("probe --json --jobs 8 --timeout 5 " + Quoted(file));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     EXPECT_EQ(run.status, 1) << "some channels are dead\n" << run.err;
     const std::map<std::string, Verdict> expected = {
@@ -99,8 +94,9 @@ TEST_F(ProbeTool, GivesEachWayOfFailingItsReasonWithinTheTimeout) {
         {"", {"skipped", "hidden: the title is empty"}},
     };
     EXPECT_EQ(Verdicts(run.out), expected) << run.out;
-    // The two silent channels wait out their timeouts side by side, not one after the other.
-    EXPECT_LT(seconds, 9.0);
+    // The two silent channels wait out their timeouts side by side, not one after the other: the
+    // server held both at once (a bound on the run's time would race the machine's load instead).
+    EXPECT_GE(server_.MostHangingAtOnce(), 2) << "the silent channels were probed one after the other";
     EXPECT_NE(run.out.find(
                   "{\"category\": 0, \"caption\": \"推荐频道\", \"channels\": 6, \"alive\": 2, \"dead\": 4, "
                   "\"skipped\": 0, \"medianSeconds\": "),

@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/tools/tool_run.h"
 
@@ -125,6 +129,31 @@ TEST_F(ToolIo, TheUsersListIsPrivateAndOtherOutputsKeepTheirMode) {
     EXPECT_EQ(Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(kept)).status, 0);
     EXPECT_EQ(modeOf(exported), 0600);
     ::umask(oldMask);
+}
+
+// A disk that fills half-way through the new list (a file size limit stands in for it): the old
+// list stays as it was, nothing half-written is left beside it, and the error is said.
+TEST_F(ToolIo, AListThatCannotBeWrittenWholeLeavesTheOldOneAsItWas) {
+    std::string playlist = "#EXTM3U\n";
+    for (int i = 0; i < 900; ++i) {
+        playlist += "#EXTINF:-1 group-title=\"G\",Channel " + std::to_string(i) + "\nhttp://h/" +
+                    std::to_string(i) + "/index.m3u8\n";
+    }
+    const std::string input = Quoted(Write("big.m3u", playlist));
+    const auto list = Write("DEZUV.dll", kList);
+    // 8 blocks (of 512 bytes or 1 KB, by the shell), far under the new list's 40 KB; the signal a
+    // process gets for going over is ignored, so that the write fails with EFBIG as on a full disk.
+    const std::string limited = "trap \"\" XFSZ; ulimit -f 8; exec \"$0\" \"$@\"";
+    const ToolRun run = Run("/bin/sh", "-c " + Quoted(limited) + " " + Quoted(LUMORA_CATALOGUE_TOOL) +
+                                           " import-m3u " + input + " -o " + Quoted(list));
+    EXPECT_NE(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find(std::strerror(EFBIG)), std::string::npos) << run.err;
+    EXPECT_EQ(test::ReadFile(list), kList);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"DEZUV.dll", "big.m3u"}));
 }
 
 // Catalogue texts reach the terminal with their control characters escaped,

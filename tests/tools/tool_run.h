@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/build_paths.h"
+
 namespace lumora::test {
 
 struct ToolRun {

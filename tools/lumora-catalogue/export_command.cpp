@@ -11,7 +11,7 @@
 #include "catalogue/stream_address.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/check.h"
-#include "tools/lumora-catalogue/files.h"
+#include "catalogue/import/files.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/import/files.h"
+#include "catalogue/import/import_lists.h"
+#include "catalogue/import/importer.h"
+#include "catalogue/import/playlist_text.h"
 #include "catalogue/m3u.h"
 #include "catalogue/user_catalogue.h"
 #include "catalogue/writer.h"
 #include "tools/lumora-catalogue/check.h"
-#include "tools/lumora-catalogue/files.h"
-#include "tools/lumora-catalogue/importer.h"
-#include "tools/lumora-catalogue/playlist_text.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 
 namespace lumora::tool {
@@ -177,71 +178,28 @@ int Import(Arguments& arguments) {
         importer.AddBase(arguments.base, *base, trace);
     }
     std::vector<std::string> encodings;  // lines of the summary: which playlist was not UTF-8
-    for (const std::string& file : arguments.playlists) {
-        std::string error, base;
-        std::optional<std::string> bytes;
-        std::string name = std::filesystem::path(file).stem().string();
-        if (IsPlaylistUrl(file)) {
-            Fetched fetched = FetchPlaylist(file);
-            if (!fetched.error.empty()) return Failed(file + ": " + fetched.error);
-            bytes = std::move(fetched.bytes);
-            base = fetched.url;
-            std::string path = fetched.url.substr(0, fetched.url.find_first_of("?#"));
-            name = std::filesystem::path(path).stem().string();
-        } else {
-            bytes = ReadWholeFile(file, error);
-            if (!bytes) return Failed(error);
-            std::error_code ignored;
-            base = std::filesystem::absolute(file, ignored).parent_path().string();
-        }
-        std::string encoding;
-        // Entries go into the catalogue as they are read: a large playlist is never held twice.
-        const PlaylistSink sink{
-            [&](PlaylistEntry&& entry) { importer.AddEntry(file, name, entry, base); },
-            [&](PlaylistNote&& note) { importer.AddReaderNote(file, note); },
-            [&](const std::vector<PlaylistAttribute>& header) { importer.SetPlaylistHeader(file, header); },
-        };
-        std::optional<Playlist> playlist =
-            ReadPlaylistText(*bytes, arguments.encoding, encoding, error, sink);
-        bytes.reset();
-        if (!playlist) return Failed(file + ": " + error);
-        if (playlist->binary || (!playlist->header && !playlist->info && !playlist->txt)) {
-            return Failed(file + ": not a playlist (" +
-                          (playlist->binary
-                               ? std::string("its bytes are not text")
-                               : std::string("no #EXTM3U, no #EXTINF and no \"name,address\" line")) +
-                          "); " + arguments.output + " is left as it is");
-        }
-        if (encoding != "UTF-8") encodings.push_back(file + ": read as " + encoding);
-        importer.FinishPlaylist(file, *playlist);
+    if (std::string error =
+            ReadPlaylistsInto(importer, arguments.playlists, arguments.encoding, arguments.output, encodings);
+        !error.empty()) {
+        return Failed(error);
     }
     if (!arguments.quiet) PrintNotes(importer.notes());
     if (importer.counts().imported + importer.counts().kept == 0) {
         return Failed("no channel to write; " + arguments.output + " is left as it is");
     }
 
-    const std::vector<CatalogueRow> rows = importer.Rows();
-    Cp936Encoder encoder;
+    std::vector<CatalogueRow> rows;
     std::string bytes;
-    if (std::string error = EncodeCatalogue(rows, bytes, encoder); !error.empty()) {
-        return Failed("cannot write the catalogue: " + error);
-    }
-    // What the player will make of it, before the file is replaced.
-    auto check = std::make_unique<Catalogue>();
-    const LoadReport report = ReadCatalogueBytes(bytes, *check);
-    if (report.outcome != LoadOutcome::Ok || !HoldsRows(*check, rows)) {
-        return Failed("the written catalogue would not read back as written; " + arguments.output +
-                      " is left as it is");
-    }
-    if (arguments.install) {
-        std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(arguments.output).parent_path(), error);
-        if (error) return Failed("cannot make the folder of " + arguments.output + ": " + error.message());
+    if (std::string error = EncodeImportedList(importer, arguments.output, rows, bytes); !error.empty()) {
+        return Failed(error);
     }
     // The user's own list may hold the cookies and passwords of the channels' sites.
-    const FileAccess access = arguments.install ? FileAccess::Private : FileAccess::Shared;
-    if (std::string error = WriteFileAtomically(arguments.output, bytes, access); !error.empty())
+    if (std::string error = arguments.install
+                                ? InstallUserList(arguments.output, bytes, arguments.playlists)
+                                : WriteFileAtomically(arguments.output, bytes, FileAccess::Shared);
+        !error.empty()) {
         return Failed(error);
+    }
     PrintSummary(arguments.output, importer, rows.size(), importer.notesNotKept(), encodings);
     for (const std::string& guide : importer.guides()) std::printf("guide: %s\n", Shown(guide).c_str());
     if (arguments.install) {

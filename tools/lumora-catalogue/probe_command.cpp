@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue.h"
-#include "tools/lumora-catalogue/files.h"
+#include "catalogue/import/files.h"
 #include "tools/lumora-catalogue/probe_plan.h"
 #include "tools/lumora-catalogue/probe_report.h"
 #include "tools/lumora-catalogue/probe_run.h"

@@ -11,7 +11,7 @@
 #include "catalogue/channel_lines.h"
 #include "catalogue/grid_shape.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/files.h"
+#include "catalogue/import/files.h"
 #include "tools/lumora-catalogue/json.h"
 #include "tools/lumora-catalogue/terminal_text.h"
 

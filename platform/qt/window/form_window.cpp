@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetrics>
+#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
 #include <QWindow>
@@ -39,6 +42,7 @@ FormWindow::FormWindow(Form& form) : QWidget(nullptr, Qt::Window | Qt::Frameless
     palette.setColor(QPalette::Window, ToQColor(kFormBackground));
     client_->setPalette(palette);
     setMouseTracking(true);  // the sizing border shows its cursors
+    setAcceptDrops(true);    // a channel list dropped on the window
 
     setWindowTitle(QString::fromStdString(form.Caption()));
     setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(Picture::ProgramIcon))));
@@ -363,6 +367,37 @@ void FormWindow::FormCaptionChanged(Form&) {
 }
 
 // --- what the window system does -----------------------------------------------------------------
+
+namespace {
+
+QString DroppedText(const QMimeData& data) {
+    if (data.hasUrls() && !data.urls().isEmpty()) return data.urls().front().toString();
+    if (data.hasText()) return data.text().trimmed();
+    return {};
+}
+
+}  // namespace
+
+void FormWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (dropped && !DroppedText(*event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void FormWindow::dropEvent(QDropEvent* event) {
+    const QString text = DroppedText(*event->mimeData());
+    if (!dropped || text.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop is over: the import's dialogs must not run inside the drag's own loop.
+    QTimer::singleShot(0, this, [this, text] {
+        if (dropped) dropped(text);
+    });
+}
 
 void FormWindow::closeEvent(QCloseEvent* event) {
     // The program decides what closing means; its unload ends the process.

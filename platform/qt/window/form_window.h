@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -38,6 +39,10 @@ class FormWindow final : public QWidget,
     // Lets embedded controls release what must go before the window.
     void TearDownHostedControls();
 
+    // What a drop of files or text on the window gives: the first file's URL, else the text.
+    // Without it the window takes no drop.
+    std::function<void(const QString& dropped)> dropped;
+
     // Width of the sizing border a WS_THICKFRAME window shows, in pixels.
     static constexpr int kSizingBorder = 4;
 
@@ -49,6 +54,8 @@ class FormWindow final : public QWidget,
     // Routes the keys of this window's widgets to the program, and the wheel over the picture.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void changeEvent(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

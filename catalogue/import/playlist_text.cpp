@@ -1,4 +1,4 @@
-#include "tools/lumora-catalogue/playlist_text.h"
+#include "catalogue/import/playlist_text.h"
 
 #include <iconv.h>
 #include <uchardet/uchardet.h>
@@ -10,7 +10,7 @@
 #include "catalogue/fetch.h"
 #include "catalogue/utf8.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 struct Converter {
@@ -131,17 +131,18 @@ bool IsPlaylistUrl(std::string_view argument) {
     return IsHttpAddress(argument);
 }
 
-Fetched FetchPlaylist(const std::string& url, long timeoutSeconds) {
+Fetched FetchPlaylist(const std::string& url, long timeoutSeconds, const FetchWatch& watch) {
     Fetched fetched;
-    FetchOutcome outcome =
-        FetchInPieces(url, {kMaxPlaylistBytes, timeoutSeconds}, [&](std::string_view piece) {
-            fetched.bytes.append(piece);
-            return true;
-        });
+    FetchLimits limits{kMaxPlaylistBytes, timeoutSeconds};
+    limits.going = watch;
+    FetchOutcome outcome = FetchInPieces(url, limits, [&](std::string_view piece) {
+        fetched.bytes.append(piece);
+        return true;
+    });
     fetched.url = std::move(outcome.url);
-    fetched.error = std::move(outcome.error);
+    fetched.error = outcome.stopped ? std::string("cancelled") : std::move(outcome.error);
     if (!fetched.error.empty()) fetched.bytes.clear();
     return fetched;
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

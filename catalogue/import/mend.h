@@ -9,7 +9,7 @@
 
 #include "catalogue/writer.h"
 
-namespace lumora::tool {
+namespace lumora {
 
 struct Mended {
     std::string text;
@@ -57,4 +57,4 @@ std::string TitleFromUrl(std::string_view url);
 // The ASCII stand-in for `c` when it has one ("é" to "e", "’" to "'").
 std::optional<std::string_view> AsciiLookAlike(char32_t c);
 
-}  // namespace lumora::tool
+}  // namespace lumora

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace lumora::tool {
+namespace lumora {
 
 // The whole file, or nullopt with `error` set. Only a regular file of at
 // most 64 MB is read (see ReadLocalFile).
@@ -14,4 +14,4 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
 // Whether both name the same existing file (through links too).
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace lumora::tool
+}  // namespace lumora

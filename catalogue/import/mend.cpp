@@ -1,4 +1,4 @@
-#include "tools/lumora-catalogue/mend.h"
+#include "catalogue/import/mend.h"
 
 #include <idn2.h>
 
@@ -9,7 +9,7 @@
 #include "catalogue/stream_address.h"
 #include "catalogue/utf8.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 constexpr std::string_view kFullWidthSemicolon = "\xEF\xBC\x9B";  // ；
@@ -327,4 +327,4 @@ std::string TitleFromUrl(std::string_view url) {
     return std::string(host);
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

@@ -1,4 +1,4 @@
-#include "tools/lumora-catalogue/importer.h"
+#include "catalogue/import/importer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,12 +7,12 @@
 #include "catalogue/channel_lines.h"
 #include "catalogue/file_url.h"
 #include "catalogue/guide_fields.h"
+#include "catalogue/import/mend.h"
 #include "catalogue/playable_address.h"
 #include "catalogue/site_address.h"
 #include "catalogue/stream_address.h"
-#include "tools/lumora-catalogue/mend.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 constexpr std::string_view kPlaceholderSpare = "空分类";
@@ -528,4 +528,4 @@ std::vector<CatalogueRow> Importer::Rows() const {
     return rows;
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace lumora::tool {
+namespace lumora {
 
 inline constexpr int kLeaveOut = -1;  // a rule's "skip": the channel is not imported
 
@@ -45,4 +45,4 @@ std::optional<int> DefaultCategoryOf(std::string_view group);
 // Reads a category for an option or rule: "0" to "12", or "skip" (kLeaveOut).
 std::optional<int> ReadCategory(std::string_view text);
 
-}  // namespace lumora::tool
+}  // namespace lumora

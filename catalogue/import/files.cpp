@@ -1,10 +1,10 @@
-#include "tools/lumora-catalogue/files.h"
+#include "catalogue/import/files.h"
 
 #include <system_error>
 
 #include "catalogue/local_file.h"
 
-namespace lumora::tool {
+namespace lumora {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::string& error) {
     std::string bytes;
@@ -21,4 +21,4 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return !error && same;
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

@@ -12,11 +12,11 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/grid_shape.h"
+#include "catalogue/import/mapping.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
-#include "tools/lumora-catalogue/mapping.h"
 
-namespace lumora::tool {
+namespace lumora {
 
 struct ImportSettings {
     CategoryMapping mapping;
@@ -139,4 +139,4 @@ class Importer {
     ImportCounts counts_;
 };
 
-}  // namespace lumora::tool
+}  // namespace lumora

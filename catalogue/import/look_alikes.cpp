@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "tools/lumora-catalogue/mend.h"
+#include "catalogue/import/mend.h"
 
-namespace lumora::tool {
+namespace lumora {
 namespace {
 
 struct LookAlike {
@@ -124,4 +124,4 @@ std::optional<std::string_view> AsciiLookAlike(char32_t c) {
     return std::string_view(found->ascii);
 }
 
-}  // namespace lumora::tool
+}  // namespace lumora

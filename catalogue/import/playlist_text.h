@@ -2,13 +2,14 @@
 // by its address.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "catalogue/m3u.h"
 
-namespace lumora::tool {
+namespace lumora {
 
 // Reads `bytes` as a playlist. The encoding: `forced` when not empty; else a
 // byte-order mark (UTF-8, UTF-16 LE or BE); else UTF-8 when the bytes are
@@ -30,11 +31,15 @@ struct Fetched {
     std::string error;  // not empty: why there is nothing ("HTTP 404", "host not found", ...)
 };
 
+// Told the bytes received so far, about once a second and on each piece that comes; false ends
+// the transfer, with the error "cancelled".
+using FetchWatch = std::function<bool(long long bytes)>;
+
 // GETs an http or https playlist: redirects followed (at most 5, to http or
 // https only), compressed answers accepted, at most kMaxPlaylistBytes, within
 // `timeoutSeconds`.
-Fetched FetchPlaylist(const std::string& url, long timeoutSeconds = 30);
+Fetched FetchPlaylist(const std::string& url, long timeoutSeconds = 30, const FetchWatch& watch = {});
 
 bool IsPlaylistUrl(std::string_view argument);
 
-}  // namespace lumora::tool
+}  // namespace lumora
