@@ -220,7 +220,7 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Rect workAreaPixels{};
     Point cursor{0, 0};
     std::int64_t unixTimeAtStart = 1784026800;  // 2026-07-14 19:00 in Beijing
-    int backgroundRuns = 0;                     // pieces of background work begun
+    int backgroundRuns = 0;  // pieces of quiet background work begun (RunQuietlyInBackground)
     std::filesystem::path programFolder{"."};
     std::filesystem::path userCatalogue;  // empty: the user has no list of their own
 

@@ -9,6 +9,7 @@
 
 #include "app/guide_reading.h"
 #include "app/program.h"
+#include "app/user_list.h"
 #include "catalogue/guide_fields.h"
 #include "platform/keys.h"
 #include "tests/support/fixture.h"
@@ -207,6 +208,37 @@ TEST_F(WithGuide, ReadAgainWhenItRunsOutButNotWhileHidden) {
     EXPECT_EQ(f.backend.backgroundRuns, 2);
     Later(3600);
     EXPECT_EQ(f.backend.backgroundRuns, 2) << "once, not every minute";
+}
+
+// Another list taken from the window: the old list's guide goes, and one still being read for it
+// is dropped when it comes.
+TEST_F(WithGuide, AnotherListDropsTheGuide) {
+    const auto other = [] {
+        TempFolder folder;
+        folder.Write("list", testing::CatalogueBytes(Rows({})));
+        Catalogue catalogue;
+        EXPECT_EQ(ReadCatalogueFile(folder.path() / "list", catalogue).outcome, LoadOutcome::Ok);
+        return catalogue;
+    };
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "guide read, then the list taken" : "list taken while the guide is read");
+        ProgramFixture g(Rows({(Folder() / "guide.xml").string()}));
+        ASSERT_EQ(g.Start(), -1);
+        HeadlessBackend::ClickControl(*g.main().lblCaption[0]);
+        if (readFirst) {
+            g.backend.Advance(0);
+            ASSERT_NE(g.main().lblUrl[0]->ToolTip(), "");
+        }
+        TakeCatalogue(*g.program, other());
+        g.backend.Advance(61 * 1000);
+        EXPECT_EQ(g.main().lblUrl[0]->ToolTip(), "");
+        g.player().server = HeadlessPlayer::Server::Plays;
+        HeadlessBackend::ClickControl(*g.main().lblUrl[0]);
+        g.backend.Advance(0);
+        EXPECT_EQ(g.player().session().StatusLine(), "正在播放");
+        EXPECT_EQ(g.backend.desktop.album, "");
+        EXPECT_EQ(g.backend.backgroundRuns, 1) << "the new list names no guide";
+    }
 }
 
 class WithMissingGuide : public GuideShownTest {
