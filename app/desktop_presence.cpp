@@ -1,7 +1,10 @@
 #include "app/desktop_presence.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+#include "app/guide_reading.h"
 #include "app/program.h"
 #include "platform/keys.h"
 #include "playback/player_commands.h"
@@ -35,6 +38,11 @@ platform::DesktopPresence PresenceOf(Program& p) {
     const int row = p.browse.lastRow;
     if (row >= 0 && row < static_cast<int>(p.catalogue.ChannelCatalogue.size()))
         presence.title = p.catalogue.ChannelCatalogue[static_cast<std::size_t>(row)].title;
+    // The programme on it, from the guide, with the channel as the album.
+    if (std::optional<std::string> programme = ProgrammeOn(p, row)) {
+        presence.album = std::move(presence.title);
+        presence.title = std::move(*programme);
+    }
     return presence;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/guide_reading.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/search.h"
 #include "menus/menus.h"
@@ -62,6 +63,7 @@ struct Program {
     CatalogueSearch search;
     SearchFieldState searchField;
     ProductLinks links;
+    GuideState guide;
     // What the grid, playback and the keys ask of the others, filled in by WireFeatureRequests.
     GridRequests gridRequests;
     PlaybackRequests playbackRequests;

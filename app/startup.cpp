@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/desktop_presence.h"
+#include "app/guide_reading.h"
 #include "app/user_list.h"
 #include "app/wiring.h"
 #include "catalogue/site_address.h"
@@ -152,6 +153,8 @@ void StartProgram(Program& p) {
         // A list dropped on the window, or given to a later start by a file manager.
         p.backend.SetChannelListReceiver([&p](const std::string& list) { ImportListFrom(p, {list}); });
         UpdateDesktopPresence(p);
+        // The guide is read off the user-interface thread once the window has been painted.
+        StartGuideReading(p);
     } catch (const platform::ProgramEnded&) {
         throw;
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "app/guide_reading.h"
 #include "app/startup.h"
 #include "catalogue/import/import_lists.h"
 #include "catalogue/import/importer.h"
@@ -215,6 +216,8 @@ void TakeCatalogue(Program& p, Catalogue&& catalogue) {
     const ChannelGrid grid = p.gridParts();
     CategoryMouseDown(grid, first);
     CategoryClick(grid, first);
+    // The old list's programmes are not the new one's.
+    GuideListChanged(p);
 }
 
 std::string ImportFailureText(const std::string& reason) {

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/guide_reading.h"
 #include "app/startup.h"
 #include "app/user_list.h"
 #include "playback/playback.h"
@@ -69,7 +70,10 @@ void WireFeatureRequests(Program& p) {
     grid.HelpMenu = [&p] { PopupMenu(p.menus, MenuId::Help); };
 
     PlaybackRequests& playback = p.playbackRequests;
-    playback.ChannelOpened = [&p] { SearchChannelOpened(p.searchFieldParts()); };
+    playback.ChannelOpened = [&p] {
+        SearchChannelOpened(p.searchFieldParts());
+        ShowGuide(p);
+    };
     playback.PlayerMenu = [&p](bool otherLines) {
         MenuItemOf(p.menus, MenuItemId::mpLine).SetVisible(otherLines);
         PopupMenu(p.menus, MenuId::mpMedia);

@@ -31,6 +31,14 @@ void ProgrammeGuide::Load(const Catalogue& catalogue, const std::vector<std::str
     }
 }
 
+int64_t ProgrammeGuide::keptUntil() const {
+    int64_t until = 0;
+    for (const Guide& guide : guides_) {
+        if (until == 0 || guide.keptUntil < until) until = guide.keptUntil;
+    }
+    return until;
+}
+
 std::optional<ProgrammeGuide::Where> ProgrammeGuide::Find(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= byRow_.size()) return std::nullopt;
     return byRow_[static_cast<size_t>(row)];

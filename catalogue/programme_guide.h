@@ -35,6 +35,9 @@ class ProgrammeGuide {
     size_t channelsRead() const { return channelsRead_; }
     size_t programmesRead() const { return programmesRead_; }
     size_t guidesRead() const { return guides_.size(); }
+    // The end of the time the guides read were kept for (the earliest of them): after it they
+    // have nothing more to tell and should be read again. 0 when none was read.
+    int64_t keptUntil() const;
 
     // Row `row` of the catalogue at time `at`; nothing for a row that is no channel of the list.
     RowGuideAnswer Answer(int row, int64_t at) const;

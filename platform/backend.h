@@ -63,8 +63,9 @@ struct DesktopPresence {
     bool listed = false;
     bool keepAwake = false;
     PlayerActivity activity = PlayerActivity::Stopped;
-    std::string title;
-    int volume = 0;  // 0 to 100
+    std::string title;  // the channel, or the programme on it when the guide knows it
+    std::string album;  // then the channel; otherwise empty
+    int volume = 0;     // 0 to 100
     friend bool operator==(const DesktopPresence&, const DesktopPresence&) = default;
 };
 
@@ -148,6 +149,16 @@ class Backend {
     virtual void SetDesktopRequests(DesktopRequests requests) = 0;
     // Called whenever any of it may have changed; the backend acts on the differences only.
     virtual void SetDesktopPresence(const DesktopPresence& presence) = 0;
+
+    // Work the user-interface thread must not wait for (reading the programme guide). `work` runs
+    // once the window has been painted for the first time, on a thread of its own: it may touch
+    // nothing the user-interface thread uses. What it returns then runs on the user-interface
+    // thread, at its turn among the other events (never inside another handler). Work still
+    // running when the program ends is dropped with it.
+    using BackgroundDone = std::function<void()>;
+    virtual void RunQuietlyInBackground(std::function<BackgroundDone()> work) = 0;
+    // The wall clock, in Unix seconds.
+    virtual std::int64_t UnixTime() = 0;
 
     // The folder of the running executable, links resolved.
     virtual std::filesystem::path ProgramFolder() = 0;

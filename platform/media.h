@@ -54,6 +54,10 @@ class MediaPlayer : public Control {
     virtual bool NextLine() = 0;
     virtual void StayOnLine() = 0;
 
+    // The programme the channel shows now (from the programme guide), said on the status line
+    // while it plays; empty when none is known.
+    virtual void SetProgramme(const std::string& title) = 0;
+
     virtual PlayerActivity Activity() const = 0;
     // The stream that plays has a picture (a radio channel has none).
     virtual bool HasVideo() const = 0;

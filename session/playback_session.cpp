@@ -405,6 +405,12 @@ void PlaybackSession::TimerFired(SessionTimer timer) {
     }
 }
 
+void PlaybackSession::SetProgramme(const std::string& title) {
+    if (title == programme_) return;
+    programme_ = title;
+    if (status_ == PlayerStatus::Playing) Show(PlayerStatus::Playing);
+}
+
 // --- what it shows -------------------------------------------------------------------------------
 
 void PlaybackSession::Show(PlayerStatus status, int percent, const std::string& errorWords) {
@@ -419,6 +425,7 @@ void PlaybackSession::Show(PlayerStatus status, int percent, const std::string& 
         const std::string which = "线路 " + std::to_string(line_ + 1) + "/" + std::to_string(lines_.size());
         text = movingOn ? leftLineWords_ + "，正在尝试" + which : text + "（" + which + "）";
     }
+    if (status == PlayerStatus::Playing && !programme_.empty()) text += " · " + programme_;
     if (status == status_ && text == statusText_) return;
     status_ = status;
     statusText_ = std::move(text);

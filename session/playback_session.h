@@ -111,6 +111,9 @@ class PlaybackSession {
     void ShowBar(bool shown);
     // The same by the names "full" (the bar) and "none"; false, changing nothing, for others.
     bool SetUiMode(std::string_view mode);
+    // What the channel shows now, from the programme guide: while it plays the status line says
+    // "正在播放 · TITLE". Empty says nothing more.
+    void SetProgramme(const std::string& title);
 
     // --- facts from the engine ---
     void LoadAnswered(std::uint64_t load, std::int64_t firstEntry);
@@ -223,6 +226,7 @@ class PlaybackSession {
 
     PlayerStatus status_ = PlayerStatus::Idle;
     std::string statusText_;
+    std::string programme_;
     std::string overPicture_;
 };
 

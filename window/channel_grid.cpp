@@ -73,6 +73,7 @@ void ShowPage(const ChannelGrid& g) {
 
     // An untitled row keeps its slot: the grid shows a gap there.
     for (platform::Label* label : m.lblUrl) label->SetVisible(!label->Caption().empty());
+    RefreshLabelToolTips(g);
 
     // A new page puts the keyboard cursor on its first channel.
     b.cursor = 0;
@@ -90,6 +91,15 @@ void ShowPageAt(const ChannelGrid& g, std::int16_t page) {
     ShowPage(g);
     m.cmdUp->SetEnabled(page > 0);
     m.cmdNext->SetEnabled(RowsLeft(g) > kChannelLabels);
+}
+
+void RefreshLabelToolTips(const ChannelGrid& g) {
+    for (int i = 0; i < kChannelLabels; ++i) {
+        platform::Label& label = *g.m.lblUrl[i];
+        std::string tip;
+        if (label.Visible() && g.requests.LabelToolTip) tip = g.requests.LabelToolTip(RowOfLabel(g, i));
+        label.SetToolTip(std::move(tip));
+    }
 }
 
 int RowOfLabel(const ChannelGrid& g, int index) {

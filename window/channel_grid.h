@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "catalogue/grid_shape.h"
@@ -45,6 +46,9 @@ struct GridRequests {
     std::function<void()> EndSearch;  // a category was clicked while the search field is open
     std::function<void()> ToolsMenu;  // the strip's tools slot was clicked
     std::function<void()> HelpMenu;   // the strip's help slot was clicked
+    // What a channel label's tool tip says of its row (what is on, what is next); empty: nothing,
+    // and the label shows its caption whole when the caption is cut short. May be null.
+    std::function<std::string(int row)> LabelToolTip;
 };
 
 // What the grid works on: the form, the backend (for the mouse pointer), the catalogue, the browse
@@ -66,6 +70,9 @@ void ShowPage(const ChannelGrid& grid);
 void ShowPageAt(const ChannelGrid& grid, std::int16_t page);
 // The catalogue row behind channel label `index`, as a click on it would open it; -1 for none.
 int RowOfLabel(const ChannelGrid& grid, int index);
+// Asks again what each shown channel label's tool tip says (the programme guide came, or time
+// moved on).
+void RefreshLabelToolTips(const ChannelGrid& grid);
 // The category whose rows hold `row`, or -1.
 int CategoryOfRow(const Catalogue& catalogue, int row);
 void CategoryClick(const ChannelGrid& grid, int index);      // lblCaption(index) Click

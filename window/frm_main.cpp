@@ -242,6 +242,8 @@ std::unique_ptr<FrmMain> CreateFrmMain(platform::Backend& backend) {
     m->timerColor = &f.AddTimer("timerColor", 500, true);
     m->timerUrl = &f.AddTimer("timerUrl", 100, true);
     m->timerHK = &f.AddTimer("timerHK", 50, false);
+    // Once a minute while a programme guide is there: what is on moves on.
+    m->timerGuide = &f.AddTimer("timerGuide", 60000, false);
     return m;
 }
 

@@ -78,6 +78,7 @@ struct FrmMain {
     platform::Timer* timerColor = nullptr;
     platform::Timer* timerUrl = nullptr;
     platform::Timer* timerHK = nullptr;
+    platform::Timer* timerGuide = nullptr;
 };
 
 // Creates frmMain's controls at their design places with their design properties.

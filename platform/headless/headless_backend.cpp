@@ -227,6 +227,14 @@ void HeadlessBackend::DoEvents() {
     }
 }
 
+void HeadlessBackend::RunQuietlyInBackground(std::function<BackgroundDone()> work) {
+    ++backgroundRuns;
+    Post([this, work = std::move(work)] {
+        BackgroundDone done = work();
+        if (done) Post(std::move(done));
+    });
+}
+
 int HeadlessBackend::Run() {
     DoEvents();
     return 0;

@@ -43,6 +43,7 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     void Play() override;
     bool NextLine() override;
     void StayOnLine() override;
+    void SetProgramme(const std::string& title) override { session_.SetProgramme(title); }
     PlayerActivity Activity() const override;
     bool HasVideo() const override { return session_.HasVideo(); }
 
@@ -162,6 +163,10 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     Point ScreenToClient(const Form& form, Point screen) override;
     void SetDesktopRequests(DesktopRequests requests) override { desktopRequests = std::move(requests); }
     void SetDesktopPresence(const DesktopPresence& presence) override;
+    // Background work is queued as an event; what it returns is queued in turn when it has run.
+    void RunQuietlyInBackground(std::function<BackgroundDone()> work) override;
+    // The simulated clock from unixTimeAtStart.
+    std::int64_t UnixTime() override { return unixTimeAtStart + now_ / 1000; }
     std::filesystem::path ProgramFolder() override { return programFolder; }
     std::filesystem::path UserCatalogueFile() override { return userCatalogue; }
 
@@ -214,6 +219,8 @@ class HeadlessBackend : public Backend, private ControlObserver, private FormObs
     // The free part of the screen; empty: the whole screen.
     Rect workAreaPixels{};
     Point cursor{0, 0};
+    std::int64_t unixTimeAtStart = 1784026800;  // 2026-07-14 19:00 in Beijing
+    int backgroundRuns = 0;  // pieces of quiet background work begun (RunQuietlyInBackground)
     std::filesystem::path programFolder{"."};
     std::filesystem::path userCatalogue;  // empty: the user has no list of their own
 

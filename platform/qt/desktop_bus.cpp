@@ -225,6 +225,8 @@ class MediaObject final : public QDBusVirtualObject {
         metadata.insert(QStringLiteral("mpris:trackid"),
                         QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/lumora/Lumora/channel"))));
         metadata.insert(QStringLiteral("xesam:title"), QString::fromStdString(presence.title));
+        if (!presence.album.empty())
+            metadata.insert(QStringLiteral("xesam:album"), QString::fromStdString(presence.album));
         return metadata;
     }
 
@@ -316,7 +318,8 @@ struct DesktopBus::State {
         QVariantMap changed;
         if (before.activity != after.activity)
             changed.insert(QStringLiteral("PlaybackStatus"), StatusWord(after.activity));
-        if (before.title != after.title) changed.insert(QStringLiteral("Metadata"), media.Metadata());
+        if (before.title != after.title || before.album != after.album)
+            changed.insert(QStringLiteral("Metadata"), media.Metadata());
         if (before.volume != after.volume) changed.insert(QStringLiteral("Volume"), after.volume / 100.0);
         if (changed.isEmpty()) return;
         QDBusMessage signal =

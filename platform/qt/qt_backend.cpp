@@ -13,11 +13,15 @@
 #include <QProcess>
 #include <QTimer>
 #include <QTranslator>
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +33,7 @@
 #include "platform/qt/player/deferred_player.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/single_copy.h"
+#include "platform/qt/trace.h"
 #include "platform/qt/web/web_browser.h"
 #include "platform/qt/window/artwork.h"
 #include "platform/qt/window/control_access.h"
@@ -123,6 +128,11 @@ class QtBackend final : public Backend {
         hotKeys_ = std::make_unique<HotKeys>();
         singleCopy_ = std::make_unique<SingleCopy>();
         pointer_ = std::make_unique<PointerWatch>();
+        firstPaint_ = std::make_unique<FirstExposure>([this] {
+            painted_ = true;
+            for (auto& work : waitingWork_) StartWork(std::move(work));
+            waitingWork_.clear();
+        });
         QObject::connect(app_.get(), &QCoreApplication::aboutToQuit, [this] { hotKeys_->UnregisterAll(); });
     }
 
@@ -266,11 +276,73 @@ class QtBackend final : public Backend {
     void SetDesktopRequests(DesktopRequests requests) override { Desktop().SetRequests(std::move(requests)); }
     void SetDesktopPresence(const DesktopPresence& presence) override { Desktop().SetPresence(presence); }
 
+    void RunQuietlyInBackground(std::function<BackgroundDone()> work) override {
+        if (painted_) {
+            StartWork(std::move(work));
+        } else {
+            waitingWork_.push_back(std::move(work));
+        }
+    }
+
+    std::int64_t UnixTime() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+
     std::filesystem::path ProgramFolder() override { return RunningProgramFolder(); }
 
     std::filesystem::path UserCatalogueFile() override { return lumora::UserCatalogueFile(); }
 
   private:
+    // A thread of its own, detached: the program ends with _Exit, which takes the thread along
+    // whatever it is doing, and nothing of it is written anywhere. Traced: how long the work took,
+    // the longest the event loop waited meanwhile, and how long its result held the Qt thread.
+    static void StartWork(std::function<BackgroundDone()> work) {
+        // Made and deleted on the Qt thread (its timer is that thread's), whichever thread lets go
+        // of the calls that carry it last.
+        LoopWatch* const watch = TraceEnabled() ? new LoopWatch : nullptr;
+        std::thread([work = std::move(work), watch] {
+            const auto began = std::chrono::steady_clock::now();
+            BackgroundDone done = work();
+            const double workMs = MsSince(began);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [done = std::move(done), watch, workMs] {
+                    const auto handed = std::chrono::steady_clock::now();
+                    if (done) done();
+                    if (watch) {
+                        TracePlayer("background work " + std::to_string(workMs) +
+                                    " ms, longest event-loop wait " + std::to_string(watch->LongestMs()) +
+                                    " ms, result " + std::to_string(MsSince(handed)) + " ms");
+                        delete watch;
+                    }
+                },
+                Qt::QueuedConnection);
+        }).detach();
+    }
+
+    static double MsSince(std::chrono::steady_clock::time_point then) {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - then).count();
+    }
+
+    // Ticks every millisecond on the Qt thread and keeps the longest time between two ticks: how long
+    // the user-interface thread could not answer.
+    class LoopWatch {
+      public:
+        LoopWatch() {
+            timer_.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer_, &QTimer::timeout, [this] {
+                const auto now = std::chrono::steady_clock::now();
+                longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+                last_ = now;
+            });
+            timer_.start(1);
+        }
+        double LongestMs() const { return longest_; }
+
+      private:
+        QTimer timer_;
+        std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+        double longest_ = 0;
+    };
+
     // The player or the web engine, loaded once the window is there, did not come up: what the
     // user is told, and whether the program goes on, is the system's to say.
     void ComponentFailedLater() {
@@ -310,6 +382,9 @@ class QtBackend final : public Backend {
     QTranslator qtWords_;
     std::unique_ptr<PointerWatch> pointer_;
     std::vector<std::unique_ptr<FormWindow>> windows_;
+    std::unique_ptr<FirstExposure> firstPaint_;
+    bool painted_ = false;
+    std::vector<std::function<BackgroundDone()>> waitingWork_;
 };
 
 }  // namespace

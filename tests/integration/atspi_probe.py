@@ -3,7 +3,8 @@
 with the system's Python, on the session bus the program was started on.
 
   atspi_probe.py walk PID              one JSON line: every accessible of the process's
-                                       application: role, name, actions, box on the screen
+                                       application: role, name, description (a tool tip), actions,
+                                       box on the screen
                                        (x, y, width, height), showing, enabled
   atspi_probe.py press PID ROLE NAME   runs the first action of the first showing accessible with
                                        that role and name; prints its name
@@ -50,7 +51,8 @@ def describe(node):
         box = [box.x, box.y, box.width, box.height]
     except NotImplementedError:
         box = None
-    return {"role": node.getRoleName(), "name": node.name, "actions": actions, "box": box,
+    return {"role": node.getRoleName(), "name": node.name, "description": node.description,
+            "actions": actions, "box": box,
             "showing": states.contains(pyatspi.STATE_SHOWING), "enabled": states.contains(pyatspi.STATE_ENABLED)}
 
 

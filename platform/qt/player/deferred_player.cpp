@@ -73,6 +73,10 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         if (real_) real_->Play();
     }
     bool NextLine() override { return real_ && real_->NextLine(); }
+    void SetProgramme(const std::string& title) override {
+        programme_ = title;
+        if (real_) real_->SetProgramme(title);
+    }
     void StayOnLine() override {
         if (real_) real_->StayOnLine();
     }
@@ -106,10 +110,12 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
         if (volume_ != real_->Volume()) real_->SetVolume(volume_);
         if (muted_ != real_->Muted()) real_->SetMuted(muted_);
         if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);
+        if (!programme_.empty()) real_->SetProgramme(programme_);
         if (!url_.empty()) real_->SetURL(url_);
     }
 
     std::string name_;
+    std::string programme_;
     DeferredPlugin plugin_;
     std::unique_ptr<MediaPlayer> real_;
     QtHosted* hosted_ = nullptr;

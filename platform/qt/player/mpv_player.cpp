@@ -102,6 +102,10 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void Play() override;
     bool NextLine() override { return mpv_ && session_.NextLine(); }
     void StayOnLine() override { session_.StayOnLine(); }
+    void SetProgramme(const std::string& title) override {
+        guideSaid_ = guideSaid_ || !title.empty();
+        session_.SetProgramme(title);
+    }
     PlayerActivity Activity() const override {
         if (session_.Status() == PlayerStatus::Playing) return PlayerActivity::Playing;
         return lumora::WantsToPlay(session_.Status()) ? PlayerActivity::Opening : PlayerActivity::Stopped;
@@ -136,8 +140,8 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void BlankPicture() override { frame_.Blank(); }
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
         frame_.ShowStatusLine(status, percent, text);
-        // Which line plays is only in the words.
-        if (session_.LineCount() > 1) TracePlayer("status " + text);
+        // Which line plays, and the programme, are only in the words.
+        if (session_.LineCount() > 1 || guideSaid_) TracePlayer("status " + text);
         RaiseStateChanged();
     }
     void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
@@ -154,6 +158,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     std::array<QTimer*, 3> timers_{};  // by SessionTimer
     QTimer* trimTimer_ = nullptr;
     lumora::PlaybackSession session_{*this};
+    bool guideSaid_ = false;  // a programme was named: the status lines are traced from then on
     PlayerFrame frame_;
 
     std::string url_;

@@ -68,14 +68,16 @@ class LabelWidget final : public ControlWidget {
     }
 
   protected:
-    // A caption cut short by its ellipsis shows whole as the tool tip, unless the label has a
-    // tool tip of its own.
+    // A caption cut short by its ellipsis shows whole in the tool tip, above the label's own tool
+    // tip if it has one (a channel's programmes).
     bool event(QEvent* event) override {
-        if (event->type() != QEvent::ToolTip || !label_.ToolTip().empty()) return ControlWidget::event(event);
+        if (event->type() != QEvent::ToolTip) return ControlWidget::event(event);
         Layout();
-        if (elided_) {
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), ToQString(label_.Caption()),
-                               this);
+        QString tip = ToQString(label_.ToolTip());
+        if (elided_)
+            tip = tip.isEmpty() ? ToQString(label_.Caption()) : ToQString(label_.Caption()) + '\n' + tip;
+        if (!tip.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
         } else {
             QToolTip::hideText();
             event->ignore();

@@ -1,0 +1,149 @@
+"""The programme guide in the real program: a list imported from a playlist that names a gzipped
+XMLTV guide on the local server is read once the window is there, off the user-interface thread;
+the channel label's tool tip (as a screen reader reads it) and the player's status line then say
+the programme; a guide the server does not have changes nothing but one line on standard error."""
+
+import datetime
+import gzip
+import os
+import tempfile
+import unittest
+
+import harness
+from harness import Program
+from test_playback import PlayerTrace, Session, TRACE_ENV, category_point, click
+from test_screen_reader import Reader
+
+BEIJING = datetime.timezone(datetime.timedelta(hours=8))
+CHANNEL_LABEL = "push button"  # as a screen reader has a channel label: it opens its channel
+
+
+def xmltv_time(moment):
+    return moment.astimezone(BEIJING).strftime("%Y%m%d%H%M%S +0800")
+
+
+def clock(moment):
+    return moment.astimezone(BEIJING).strftime("%H:%M")
+
+
+def evening():
+    """Three programmes on channel "1": one on now, the next, and one after."""
+    now = datetime.datetime.now(datetime.timezone.utc).replace(second=0, microsecond=0)
+    edges = [now - datetime.timedelta(minutes=10), now + datetime.timedelta(minutes=21),
+             now + datetime.timedelta(minutes=28), now + datetime.timedelta(minutes=60)]
+    titles = ["新闻联播", "焦点访谈", "晚间新闻"]
+    return [(titles[i], edges[i], edges[i + 1]) for i in range(3)]
+
+
+def guide_bytes(programmes):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>', "<tv>",
+             '<channel id="1"><display-name>CCTV1</display-name></channel>']
+    for title, start, stop in programmes:
+        lines.append(f'<programme channel="1" start="{xmltv_time(start)}" stop="{xmltv_time(stop)}">'
+                     f"<title>{title}</title></programme>")
+    lines.append("</tv>")
+    return gzip.compress("\n".join(lines).encode())
+
+
+def imported_list(folder, guide_url):
+    """The catalogue import-m3u makes of a playlist naming guide_url, with one channel on the server."""
+    media = os.environ["LUMORA_SERVER_URL"] + "/media/"
+    playlist = os.path.join(folder, "list.m3u")
+    with open(playlist, "w", encoding="utf-8") as out:
+        out.write(f'#EXTM3U x-tvg-url="{guide_url}" catchup="append" catchup-source="?playseek=${{(b)yyyyMMddHHmmss}}"\n'
+                  '#EXTINF:-1 tvg-id="1" group-title="推荐频道",CCTV-1综合\n'
+                  f"{media}hls/index.m3u8\n"
+                  '#EXTINF:-1 tvg-id="9" group-title="推荐频道",别的台\n'
+                  f"{media}clip.mp4\n")
+    catalogue = os.path.join(folder, "DEZUV.dll")
+    harness.run_tool(harness.bin_path("lumora-catalogue"), "import-m3u", playlist, "-o", catalogue, check=True)
+    with open(catalogue, "rb") as source:
+        return source.read()
+
+
+class GuideSession(Session):
+    """The program over an imported list, its player traced, on the reader's bus, in Beijing time."""
+
+    def __init__(self, test, exe, reader):  # pylint: disable=super-init-not-called
+        self.program = Program(exe, extra_env={**TRACE_ENV, **reader.program_env(TZ="Asia/Shanghai")})
+        test.addCleanup(self.program.__exit__, None, None, None)
+        self.trace = PlayerTrace(self.program)
+        self.main = self.wait_main_window()
+
+
+class ProgrammeGuideTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        harness.require_environment()
+
+    def start(self, folder, guide_url, reader):
+        exe = harness.copy_player(os.path.join(folder, "player"), catalogue=imported_list(folder, guide_url))
+        return GuideSession(self, exe, reader)
+
+    def label(self, reader, program, name):
+        nodes = reader.probe("walk", program.pid) or []
+        for node in nodes:
+            if node["role"] == CHANNEL_LABEL and node["name"] == name and node["showing"]:
+                return node
+        return None
+
+    def test_a_local_guide_shows_in_the_tool_tip_and_the_status_line(self):
+        programmes = evening()
+        name = f"guide-{os.getpid()}.xml.gz"
+        path = os.path.join(os.environ["LUMORA_MEDIA_DIR"], name)
+        with open(path, "wb") as out:
+            out.write(guide_bytes(programmes))
+        self.addCleanup(os.remove, path)
+        reader = Reader(self)
+        log = harness.ServerLog()
+        since = log.mark()
+        with tempfile.TemporaryDirectory(prefix="lumora-guide-") as folder:
+            session = self.start(folder, os.environ["LUMORA_SERVER_URL"] + "/media/" + name, reader)
+            program = session.program
+            log.wait_request("/media/" + name, 30, since)
+            click(session.main, category_point(0))
+            (now_title, now_start, now_stop), (next_title, next_start, _) = programmes[0], programmes[1]
+            tip = (f"正在播出 {now_title} {clock(now_start)}–{clock(now_stop)}\n"
+                   f"下一个 {next_title} {clock(next_start)}")
+
+            def told():
+                node = self.label(reader, program, "CCTV-1综合")
+                return node if node and node["description"] == tip else None
+
+            try:
+                harness.wait_for(told, 30, f"the tool tip {tip!r}", interval=0.5)
+            except harness.WaitTimeout as timeout:
+                seen = self.label(reader, program, "CCTV-1综合")
+                raise AssertionError(f"{timeout}; the label reads {seen}; standard error ends:\n"
+                                     f"{program.stderr()[-1500:]}") from None
+            other = self.label(reader, program, "别的台")
+            self.assertIsNotNone(other)
+            self.assertEqual(other["description"], "", "a channel the guide does not know shows nothing")
+
+            since = session.open_channel(0)
+            session.trace.wait(rf"status 正在播放 · {now_title}", 20, since)
+            self.assertNotIn("无法读取节目单", program.stderr())
+
+    def test_a_guide_the_server_does_not_have_changes_nothing_else(self):
+        reader = Reader(self)
+        log = harness.ServerLog()
+        since = log.mark()
+        with tempfile.TemporaryDirectory(prefix="lumora-guide-") as folder:
+            url = os.environ["LUMORA_SERVER_URL"] + "/media/no-such-guide.xml.gz"
+            session = self.start(folder, url, reader)
+            program = session.program
+            log.wait_request("/media/no-such-guide.xml.gz", 30, since)
+            harness.wait_for(lambda: program.stderr().count("无法读取节目单") == 1 or None, 15,
+                             "the failure said on standard error")
+            trace = session.trace
+            trace.wait(r"playing", 20, session.open_channel(0))
+            node = harness.wait_for(lambda: self.label(reader, program, "CCTV-1综合"), 15, "the channel label")
+            self.assertEqual(node["description"], "")
+            self.assertFalse([line for line, _ in trace.lines() if line.startswith("status ")],
+                             "the status line says no programme")
+            self.assertEqual(program.stderr().count("无法读取节目单"), 1, program.stderr()[-2000:])
+            self.assertTrue(program.running())
+
+
+if __name__ == "__main__":
+    unittest.main()
