@@ -13,6 +13,7 @@
 #include "catalogue/guide_fields.h"
 #include "platform/keys.h"
 #include "tests/support/fixture.h"
+#include "tests/support/in_zone.h"
 
 namespace lumora {
 namespace {
@@ -26,27 +27,7 @@ using testing::TempFolder;
 constexpr std::int64_t k1900 = 1784026800;
 constexpr std::int64_t kMinute = 60;
 
-class InZone {
-  public:
-    explicit InZone(const char* zone) {
-        if (const char* was = std::getenv("TZ")) was_ = was;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~InZone() {
-        if (was_) {
-            ::setenv("TZ", was_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    InZone(const InZone&) = delete;
-    InZone& operator=(const InZone&) = delete;
-
-  private:
-    std::optional<std::string> was_;
-};
+using testing_support::InZone;
 
 // Channel "cctv1" (row 0) has an evening; row 1 is not in the guide; row 2 is a page.
 constexpr const char* kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>

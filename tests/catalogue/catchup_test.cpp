@@ -9,33 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/in_zone.h"
+
 namespace lumora {
 namespace {
 
 constexpr CatchupTimes kTimes{1784113200, 1784115060, 1784116800};  // 11:00, 11:31, 12:00 UTC
 
-// The process's zone for one test, and back after it.
-class InZone {
-  public:
-    explicit InZone(const char* zone) {
-        if (const char* was = std::getenv("TZ")) was_ = was;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~InZone() {
-        if (was_) {
-            ::setenv("TZ", was_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    InZone(const InZone&) = delete;
-    InZone& operator=(const InZone&) = delete;
-
-  private:
-    std::optional<std::string> was_;
-};
+using testing_support::InZone;
 
 struct Case {
     std::string what, line;

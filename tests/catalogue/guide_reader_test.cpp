@@ -12,33 +12,14 @@
 #include <vector>
 
 #include "catalogue/guide.h"
+#include "tests/support/in_zone.h"
 
 namespace lumora {
 namespace {
 
 constexpr int64_t kNow = 1784116800;  // 2026-07-15 20:00 Beijing time, 12:00 UTC
 
-class InZone {
-  public:
-    explicit InZone(const char* zone) {
-        if (const char* was = std::getenv("TZ")) was_ = was;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~InZone() {
-        if (was_) {
-            ::setenv("TZ", was_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    InZone(const InZone&) = delete;
-    InZone& operator=(const InZone&) = delete;
-
-  private:
-    std::optional<std::string> was_;
-};
+using testing_support::InZone;
 
 std::string ProgrammeXml(const std::string& start, const std::string& stop, const std::string& title,
                          const std::string& channel = "1") {

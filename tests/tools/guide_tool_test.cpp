@@ -10,40 +10,21 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/guide_fields.h"
+#include "catalogue/import/importer.h"
 #include "catalogue/m3u.h"
 #include "catalogue/writer.h"
+#include "tests/support/in_zone.h"
 #include "tests/tools/local_server.h"
 #include "tests/tools/tool_run.h"
 #include "tools/lumora-catalogue/export_command.h"
 #include "tools/lumora-catalogue/guide_command.h"
-#include "catalogue/import/importer.h"
 
 namespace lumora::tool {
 namespace {
 
 using test::Quoted;
 
-class InZone {
-  public:
-    explicit InZone(const char* zone) {
-        if (const char* was = std::getenv("TZ")) was_ = was;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~InZone() {
-        if (was_) {
-            ::setenv("TZ", was_->c_str(), 1);
-        } else {
-            ::unsetenv("TZ");
-        }
-        ::tzset();
-    }
-    InZone(const InZone&) = delete;
-    InZone& operator=(const InZone&) = delete;
-
-  private:
-    std::optional<std::string> was_;
-};
+using testing_support::InZone;
 
 std::vector<CatalogueRow> Imported(const std::string& playlist, ImportSettings settings = {}) {
     Importer importer(std::move(settings));
