@@ -41,8 +41,6 @@ class EntryGate {
     // Something played: the entries after it (a playlist of clips) have a budget of their own.
     // The addresses opened so far stay opened: a playlist that names itself still stops there.
     void Played() { entries_ = 0; }
-    // Entries opened after the load's own address, since it began or last played.
-    int EntriesOpened() const { return entries_; }
 
   private:
     std::string line_;

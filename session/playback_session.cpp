@@ -19,14 +19,10 @@ void PlaybackSession::Open(const std::string& address) {
         return;
     }
     const std::vector<std::string_view> lines = SplitChannelLines(address);
-    for (const std::string_view line : lines) {
-        if (lines_.size() == kMaxChannelLines) {
-            host_.Note("left out " + std::to_string(lines.size() - kMaxChannelLines) + " lines past " +
-                       std::to_string(kMaxChannelLines));
-            break;
-        }
-        lines_.emplace_back(line);
-    }
+    const std::size_t kept = std::min(lines.size(), kMaxChannelLines);
+    lines_.assign(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(kept));
+    if (kept < lines.size())
+        host_.Note("left out " + std::to_string(lines.size() - kept) + " lines past " + std::to_string(kept));
     linesTried_ = 0;
     PlayLine(0);
 }
@@ -314,28 +310,26 @@ bool PlaybackSession::AdmitEntry(std::int64_t entry, std::string_view engineAddr
                std::string(DescribeEntryVerdict(verdict)));
     refusedEntry_ = true;
     lastRefused_ = entry;
-    if (verdict == EntryVerdict::OverBudget && entryBase_ != kNoEntry) {
-        const std::optional<PendingFailure> failure = std::move(entryFailure_);
-        if (failure) {
-            GiveUpLoad(FailureOfEndedFile(failure->error, log_), failure->words);
-        } else {
-            GiveUpLoad(PlayerStatus::CannotConnect);
-        }
-    }
+    if (verdict == EntryVerdict::OverBudget && entryBase_ != kNoEntry)
+        GiveUpAfterEntries(PlayerStatus::CannotConnect);
     return false;
+}
+
+void PlaybackSession::GiveUpAfterEntries(PlayerStatus otherwise) {
+    const std::optional<PendingFailure> failure = std::move(entryFailure_);
+    entryFailure_.reset();
+    if (failure) {
+        GiveUpLoad(FailureOfEndedFile(failure->error, log_), failure->words);
+    } else {
+        GiveUpLoad(otherwise);
+    }
 }
 
 void PlaybackSession::EngineIdle() {
     if (!awaitingEntry_ || entryBase_ == kNoEntry) return;
     // The playlist had nothing more: say how its last entry failed, else that it was refused.
-    const std::optional<PendingFailure> failure = std::move(entryFailure_);
-    if (failure) {
-        GiveUpLoad(FailureOfEndedFile(failure->error, log_), failure->words);
-    } else if (refusedEntry_) {
-        GiveUpLoad(PlayerStatus::UnsupportedAddress);
-    } else {
-        GiveUpLoad(FailureOfEndedFile(EndError::NothingToPlay, log_));
-    }
+    GiveUpAfterEntries(refusedEntry_ ? PlayerStatus::UnsupportedAddress
+                                     : FailureOfEndedFile(EndError::NothingToPlay, log_));
 }
 
 void PlaybackSession::Logged(std::string_view prefix, std::string_view text) {

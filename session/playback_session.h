@@ -177,6 +177,8 @@ class PlaybackSession {
     void ArmWatchdog();
     // Nothing more of the current load can play: the next line, or the failure for good.
     void GiveUpLoad(PlayerStatus failure, const std::string& errorWords = {});
+    // The same with how the playlist's last failed entry failed, or `otherwise` if none did.
+    void GiveUpAfterEntries(PlayerStatus otherwise);
     void EndPlayback(PlayerStatus why, const std::string& errorWords = {});
     void ForgetEntry();
     bool WillReconnect() const;
