@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+
+#include "session/session_player.h"
 
 namespace platform::headless {
 
@@ -31,70 +34,32 @@ std::string Describe(const Control& control) {
                                : control.name() + "(" + std::to_string(control.index()) + ")";
 }
 
-HeadlessPlayer::HeadlessPlayer(std::string name, HeadlessBackend& backend)
-    : MediaPlayer(std::move(name)), backend_(backend), log_(backend.log) {}
+HeadlessEngine::HeadlessEngine(HeadlessBackend& backend) : backend_(backend), log_(backend.log) {}
 
-HeadlessPlayer::~HeadlessPlayer() {
-    for (const auto timer :
-         {lumora::SessionTimer::Watchdog, lumora::SessionTimer::Retry, lumora::SessionTimer::OverPicture})
-        StopTimer(timer);
+// The requests are the system's, recorded as the backend's log names them; the state a test reads
+// of them is kept here as the requests say it.
+void HeadlessEngine::Asked(const std::string& request) {
+    log_.push_back("player." + request);
+    constexpr std::string_view kUrl = "URL=";
+    if (request.starts_with(kUrl)) {
+        url_ = request.substr(kUrl.size());
+        playing = !url_.empty();
+        urlHistory.push_back(url_);
+        if (onSetURL) onSetURL(url_);
+    } else if (request == "stop") {
+        playing = false;
+    } else if (request == "play") {
+        playing = !url_.empty();
+    }
 }
 
-void HeadlessPlayer::SetURL(const std::string& address) {
-    url_ = address;
-    playing = !address.empty();
-    urlHistory.push_back(address);
-    log_.push_back("player.URL=" + address);
-    session_.Open(address);
-    if (onSetURL) onSetURL(address);
-}
-
-bool HeadlessPlayer::SetFullScreen(bool on) {
-    log_.push_back("player.fullScreen=" + Flag(on));
-    if (failFullScreen || !lumora::FullScreenAllowed(on, Visible())) return false;
+bool HeadlessEngine::SetFullScreen(bool on) {
+    if (failFullScreen) return false;
     fullScreen_ = on;
     return true;
 }
 
-void HeadlessPlayer::SetUiMode(platform::UiMode mode) {
-    const bool bar = mode == platform::UiMode::Full;
-    session_.ShowBar(bar);
-    log_.push_back(std::string("player.uiMode=") + (bar ? "full" : "none"));
-}
-
-void HeadlessPlayer::SetVolume(int volume) {
-    volume_ = std::clamp(volume, 0, 100);
-    log_.push_back("player.volume=" + std::to_string(volume_));
-    RaiseStateChanged();
-}
-
-void HeadlessPlayer::Stop() {
-    playing = false;
-    log_.push_back("player.stop");
-    session_.Stop();
-}
-
-void HeadlessPlayer::Play() {
-    playing = !url_.empty();
-    log_.push_back("player.play");
-    session_.Play();
-}
-
-bool HeadlessPlayer::NextLine() {
-    log_.push_back("player.nextLine");
-    return session_.NextLine();
-}
-
-void HeadlessPlayer::StayOnLine() {
-    log_.push_back("player.stayOnLine");
-    session_.StayOnLine();
-}
-
-std::int64_t HeadlessPlayer::NowMs() const {
-    return backend_.Now();
-}
-
-void HeadlessPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& address) {
+void HeadlessEngine::LoadStream(std::uint64_t load, const lumora::StreamAddress& address) {
     loads.push_back(address.url);
     const std::int64_t entry = nextEntry_++;
     if (ServerFor(address.url) == Server::Silent)
@@ -104,72 +69,85 @@ void HeadlessPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress&
     });
 }
 
-HeadlessPlayer::Server HeadlessPlayer::ServerFor(const std::string& url) const {
+HeadlessEngine::Server HeadlessEngine::ServerFor(const std::string& url) const {
     const auto found = servers.find(url);
     return found == servers.end() ? server : found->second;
 }
 
+template <typename Tell>
+void HeadlessEngine::Report(Tell tell) {
+    tell(events_->Facts());
+    events_->FactsTold();
+}
+
 // What the engine reports for one load, as the server of the test answers it.
-PlayerActivity HeadlessPlayer::Activity() const {
-    const lumora::PlayerStatus status = session_.Status();
-    if (status == lumora::PlayerStatus::Playing) return PlayerActivity::Playing;
-    return lumora::WantsToPlay(status) ? PlayerActivity::Opening : PlayerActivity::Stopped;
+void HeadlessEngine::Answer(std::uint64_t load, std::int64_t entry, const std::string& url) {
+    Report([&](lumora::PlaybackSession& session) {
+        session.LoadAnswered(load, entry);
+        session.EntryStarted(entry);
+        switch (ServerFor(url)) {
+            case Server::Silent:  // changed its mind since the load
+                break;
+            case Server::Refuses:
+                session.Logged("ffmpeg", "tcp: Connection to tcp://host failed: Connection refused");
+                session.EntryEnded(entry, lumora::EndReason::Failed, lumora::EndError::LoadingFailed,
+                                   "loading failed");
+                break;
+            case Server::Plays:
+                playingEntry_ = entry;
+                session.EntryLoaded();
+                session.VideoPresent(streamHasVideo);
+                if (stream != Stream::LiveTs) {
+                    session.FileSizeChanged(stream == Stream::LiveHls ? 241 : 5'000'000);
+                    session.SeekableChanged(stream == Stream::Video);
+                    session.DurationChanged(stream == Stream::LiveHls ? 2.88 : 600.0);
+                }
+                session.PlaybackRestarted();
+                break;
+        }
+        session.FactsSettled();
+    });
 }
 
-void HeadlessPlayer::Answer(std::uint64_t load, std::int64_t entry, const std::string& url) {
-    session_.LoadAnswered(load, entry);
-    session_.EntryStarted(entry);
-    switch (ServerFor(url)) {
-        case Server::Silent:  // changed its mind since the load
-            break;
-        case Server::Refuses:
-            session_.Logged("ffmpeg", "tcp: Connection to tcp://host failed: Connection refused");
-            session_.EntryEnded(entry, lumora::EndReason::Failed, lumora::EndError::LoadingFailed,
-                                "loading failed");
-            break;
-        case Server::Plays:
-            playingEntry_ = entry;
-            session_.EntryLoaded();
-            session_.VideoPresent(streamHasVideo);
-            if (stream != Stream::LiveTs) {
-                session_.FileSizeChanged(stream == Stream::LiveHls ? 241 : 5'000'000);
-                session_.SeekableChanged(stream == Stream::Video);
-                session_.DurationChanged(stream == Stream::LiveHls ? 2.88 : 600.0);
-            }
-            session_.PlaybackRestarted();
-            break;
-    }
-    session_.FactsSettled();
-}
-
-void HeadlessPlayer::EndStream() {
+void HeadlessEngine::EndStream() {
     backend_.Post([this, alive = std::weak_ptr<bool>(alive_)] {
         if (!alive.lock()) return;
-        // A live playlist's duration is the end of what was buffered: it grew while it played.
-        if (stream == Stream::LiveHls) session_.DurationChanged(30.0);
-        session_.EntryEnded(playingEntry_, lumora::EndReason::Finished);
-        session_.FactsSettled();
+        Report([&](lumora::PlaybackSession& session) {
+            // A live playlist's duration is the end of what was buffered: it grew while it played.
+            if (stream == Stream::LiveHls) session.DurationChanged(30.0);
+            session.EntryEnded(playingEntry_, lumora::EndReason::Finished);
+            session.FactsSettled();
+        });
     });
 }
 
-void HeadlessPlayer::StallStream(bool stalled) {
+void HeadlessEngine::StallStream(bool stalled) {
     backend_.Post([this, alive = std::weak_ptr<bool>(alive_), stalled] {
         if (!alive.lock()) return;
-        session_.PausedForCache(stalled);
-        session_.FactsSettled();
+        Report([&](lumora::PlaybackSession& session) {
+            session.PausedForCache(stalled);
+            session.FactsSettled();
+        });
     });
 }
 
-void HeadlessPlayer::StopStream() {
-    ++stopsAsked;
+HeadlessClock::~HeadlessClock() {
+    for (const auto timer :
+         {lumora::SessionTimer::Watchdog, lumora::SessionTimer::Retry, lumora::SessionTimer::OverPicture})
+        StopTimer(timer);
 }
 
-void HeadlessPlayer::StartTimer(lumora::SessionTimer timer, std::int64_t ms) {
-    backend_.SetAlarm(this, static_cast<int>(timer), backend_.Now() + ms,
-                      [this, timer] { session_.TimerFired(timer); });
+std::int64_t HeadlessClock::NowMs() const {
+    return backend_.Now();
 }
 
-void HeadlessPlayer::StopTimer(lumora::SessionTimer timer) {
+void HeadlessClock::StartTimer(lumora::SessionTimer timer, std::int64_t ms) {
+    backend_.SetAlarm(this, static_cast<int>(timer), backend_.Now() + ms, [this, timer] {
+        if (ring) ring(timer);
+    });
+}
+
+void HeadlessClock::StopTimer(lumora::SessionTimer timer) {
     backend_.CancelAlarm(this, static_cast<int>(timer));
 }
 
@@ -207,7 +185,8 @@ void HeadlessBackend::Realise(Form& form) {
 
 std::unique_ptr<MediaPlayer> HeadlessBackend::CreateMediaPlayer(Form&, std::string name) {
     if (failMediaPlayer) throw ControlCreationError("media player component missing");
-    return std::make_unique<HeadlessPlayer>(std::move(name), *this);
+    return std::make_unique<lumora::SessionPlayer>(std::move(name), std::make_unique<HeadlessEngine>(*this),
+                                                   std::make_unique<HeadlessClock>(*this));
 }
 
 std::unique_ptr<WebBrowser> HeadlessBackend::CreateWebBrowser(Form&, std::string name) {

@@ -14,43 +14,24 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "session/playback_session.h"
+#include "session/media_engine.h"
 
 namespace platform::headless {
 
 class HeadlessBackend;
 
-// The player runs the same playback session as the desktop's, on the simulated clock. What its
-// engine would report comes from the test: every load meets `server`, and the test ends or stalls
-// the stream that plays.
-class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
+// The player's engine in memory, on the simulated clock: the player above it (SessionPlayer) runs
+// the same playback session as the desktop's. What the engine reports comes from the test: every
+// load meets `server`, and the test ends or stalls the stream that plays. It records what the
+// system asked of the player in the backend's log ("player.URL=…").
+class HeadlessEngine : public lumora::MediaEngine {
   public:
-    HeadlessPlayer(std::string name, HeadlessBackend& backend);
-    ~HeadlessPlayer() override;
-    const std::string& URL() const override { return url_; }
-    void SetURL(const std::string& address) override;
-    bool FullScreen() const override { return fullScreen_; }
-    bool SetFullScreen(bool on) override;
-    platform::UiMode UiMode() const override {
-        return session_.BarShown() ? platform::UiMode::Full : platform::UiMode::None;
-    }
-    void SetUiMode(platform::UiMode mode) override;
-    int Volume() const override { return volume_; }
-    void SetVolume(int volume) override;
-    bool Muted() const override { return muted_; }
-    void SetMuted(bool muted) override { muted_ = muted; }
-    void Stop() override;
-    void Play() override;
-    bool NextLine() override;
-    void StayOnLine() override;
-    void SetProgramme(const std::string& title) override { session_.SetProgramme(title); }
-    PlayerActivity Activity() const override;
-    bool HasVideo() const override { return session_.HasVideo(); }
+    explicit HeadlessEngine(HeadlessBackend& backend);
 
     // Test controls.
     bool failFullScreen = false;  // setting fullScreen reports an error and does not take
                                   // (it never takes while the player is hidden)
-    bool playing = false;
+    bool playing = false;         // an address was set and not stopped since
     std::vector<std::string> urlHistory;  // every assignment, in order
     std::function<void(const std::string&)> onSetURL;
 
@@ -77,36 +58,57 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     // It stalls (the cache runs dry) or goes on.
     void StallStream(bool stalled);
 
-    const lumora::PlaybackSession& session() const { return session_; }
     std::vector<std::string> loads;  // every address the engine was asked to open
     int stopsAsked = 0;
     int blankings = 0;
+    int volume = 0;  // as the engine was told
+    bool muted = false;
+
+    // The port.
+    void Listen(lumora::EngineEvents& events) override { events_ = &events; }
+    void LoadStream(std::uint64_t load, const lumora::StreamAddress& address) override;
+    void StopStream() override { ++stopsAsked; }
+    void SetVolume(int level) override { volume = level; }
+    void SetMuted(bool on) override { muted = on; }
+    bool FullScreen() const override { return fullScreen_; }
+    bool SetFullScreen(bool on) override;
+    void ShowBar(bool) override {}
+    void BlankPicture() override { ++blankings; }
+    void ShowStatus(lumora::PlayerStatus, int, const std::string&) override {}
+    void DrawOverPicture(const std::string&) override {}
+    void Note(const std::string&) override {}
+    void Asked(const std::string& request) override;
 
   private:
-    // The session's requests.
-    std::int64_t NowMs() const override;
-    void LoadStream(std::uint64_t load, const lumora::StreamAddress& address) override;
-    void StopStream() override;
-    void BlankPicture() override { ++blankings; }
-    void ShowStatus(lumora::PlayerStatus, int, const std::string&) override { RaiseStateChanged(); }
-    void DrawOverPicture(const std::string&) override {}
-    void StartTimer(lumora::SessionTimer timer, std::int64_t ms) override;
-    void StopTimer(lumora::SessionTimer timer) override;
-    void Note(const std::string&) override {}
-
     void Answer(std::uint64_t load, std::int64_t entry, const std::string& url);
     Server ServerFor(const std::string& url) const;
+    // Tells the session one event's facts, as the engine would after reading it.
+    template <typename Tell>
+    void Report(Tell tell);
 
     HeadlessBackend& backend_;
     std::vector<std::string>& log_;
+    lumora::EngineEvents* events_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for the events it posted
-    lumora::PlaybackSession session_{*this};
     std::string url_;
     bool fullScreen_ = false;
-    int volume_ = 50;
-    bool muted_ = false;
     std::int64_t nextEntry_ = 1;
     std::int64_t playingEntry_ = -1;
+};
+
+// The session's timers as the backend's alarms, on the simulated clock.
+class HeadlessClock : public lumora::SessionClock {
+  public:
+    explicit HeadlessClock(HeadlessBackend& backend) : backend_(backend) {}
+    ~HeadlessClock() override;
+    HeadlessClock(const HeadlessClock&) = delete;
+    HeadlessClock& operator=(const HeadlessClock&) = delete;
+    std::int64_t NowMs() const override;
+    void StartTimer(lumora::SessionTimer timer, std::int64_t ms) override;
+    void StopTimer(lumora::SessionTimer timer) override;
+
+  private:
+    HeadlessBackend& backend_;
 };
 
 class HeadlessBrowser : public WebBrowser {

@@ -16,7 +16,7 @@ namespace {
 
 using platform::PlayerActivity;
 using platform::headless::HeadlessBackend;
-using platform::headless::HeadlessPlayer;
+using platform::headless::HeadlessEngine;
 using testing::ProgramFixture;
 using testing::RowsWithCounts;
 
@@ -52,7 +52,7 @@ class DesktopPresenceTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(f.Start(), -1);
         HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
-        f.player().server = HeadlessPlayer::Server::Plays;
+        f.engine().server = HeadlessEngine::Server::Plays;
     }
     void Open(int k) {
         HeadlessBackend::ClickControl(*f.main().lblUrl[k]);
@@ -98,13 +98,13 @@ TEST_F(DesktopPresenceTest, ScreenKeptAwakeOnlyWhileAVideoPlaysInSight) {
         {"page", [&] { Open(2); }, false, true, PlayerActivity::Stopped},
         {"radio",
          [&] {
-             f.player().streamHasVideo = false;
+             f.engine().streamHasVideo = false;
              Open(1);
          },
          false, true, PlayerActivity::Playing},
         {"video again",
          [&] {
-             f.player().streamHasVideo = true;
+             f.engine().streamHasVideo = true;
              Open(0);
          },
          true, true, PlayerActivity::Playing},
@@ -112,8 +112,8 @@ TEST_F(DesktopPresenceTest, ScreenKeptAwakeOnlyWhileAVideoPlaysInSight) {
         {"boss key shows", [&] { BossKey(); }, true, true, PlayerActivity::Playing},
         {"the stream fails",
          [&] {
-             f.player().server = HeadlessPlayer::Server::Refuses;
-             f.player().EndStream();
+             f.engine().server = HeadlessEngine::Server::Refuses;
+             f.engine().EndStream();
              f.backend.Advance(60000);
          },
          false, true, PlayerActivity::Stopped},
@@ -133,28 +133,28 @@ TEST_F(DesktopPresenceTest, MediaControlsZapLikeTheKeysAndReportTheChannel) {
     EXPECT_EQ(Desk().title, Title(0));
     f.backend.desktopRequests.next();
     f.backend.Advance(0);
-    EXPECT_EQ(f.player().loads.back(), "http://127.0.0.1/0/1");
+    EXPECT_EQ(f.engine().loads.back(), "http://127.0.0.1/0/1");
     EXPECT_EQ(Desk().title, Title(1));
     // Previous twice rounds the category past the first row to the last.
     f.backend.desktopRequests.previous();
     f.backend.desktopRequests.previous();
     f.backend.Advance(0);
-    EXPECT_EQ(f.player().loads.back(), "http://127.0.0.1/0/3");
+    EXPECT_EQ(f.engine().loads.back(), "http://127.0.0.1/0/3");
     EXPECT_EQ(Desk().title, Title(3));
 
     f.backend.desktopRequests.stop();
     EXPECT_EQ(Desk().activity, PlayerActivity::Stopped);
     f.backend.desktopRequests.stop();  // stop when stopped stays stopped
     EXPECT_EQ(Desk().activity, PlayerActivity::Stopped);
-    const std::size_t loadsWhenStopped = f.player().loads.size();
+    const std::size_t loadsWhenStopped = f.engine().loads.size();
     f.backend.desktopRequests.play();
     f.backend.Advance(0);
     EXPECT_EQ(Desk().activity, PlayerActivity::Playing);
-    EXPECT_EQ(f.player().loads.size(), loadsWhenStopped + 1) << "play when stopped starts the channel";
+    EXPECT_EQ(f.engine().loads.size(), loadsWhenStopped + 1) << "play when stopped starts the channel";
     f.backend.desktopRequests.play();  // play when playing does not start it again
     f.backend.Advance(0);
     EXPECT_EQ(Desk().activity, PlayerActivity::Playing);
-    EXPECT_EQ(f.player().loads.size(), loadsWhenStopped + 1) << "play when playing loaded the channel again";
+    EXPECT_EQ(f.engine().loads.size(), loadsWhenStopped + 1) << "play when playing loaded the channel again";
     f.backend.desktopRequests.playPause();
     EXPECT_EQ(Desk().activity, PlayerActivity::Stopped);
 

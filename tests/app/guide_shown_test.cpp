@@ -19,7 +19,7 @@ namespace lumora {
 namespace {
 
 using platform::headless::HeadlessBackend;
-using platform::headless::HeadlessPlayer;
+using platform::headless::HeadlessEngine;
 using testing::ProgramFixture;
 using testing::TempFolder;
 
@@ -59,7 +59,7 @@ class GuideShownTest : public ::testing::Test {
     void Start() {
         ASSERT_EQ(f.Start(), -1);
         HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
-        f.player().server = HeadlessPlayer::Server::Plays;
+        f.engine().server = HeadlessEngine::Server::Plays;
     }
     void Open(int k) {
         HeadlessBackend::ClickControl(*f.main().lblUrl[k]);
@@ -213,7 +213,7 @@ TEST_F(WithGuide, AnotherListDropsTheGuide) {
         TakeCatalogue(*g.program, other());
         g.backend.Advance(61 * 1000);
         EXPECT_EQ(g.main().lblUrl[0]->ToolTip(), "");
-        g.player().server = HeadlessPlayer::Server::Plays;
+        g.engine().server = HeadlessEngine::Server::Plays;
         HeadlessBackend::ClickControl(*g.main().lblUrl[0]);
         g.backend.Advance(0);
         EXPECT_EQ(g.player().session().StatusLine(), "正在播放");

@@ -172,12 +172,12 @@ TEST_F(UserListTest, APlayingStreamGoesOnAndSearchAndZappingSeeTheNewList) {
     HeadlessBackend::ClickControl(*m().lblUrl[1]);  // 频道0-1, http://127.0.0.1/0/1
     const std::string playing = f.player().URL();
     ASSERT_EQ(playing, "http://127.0.0.1/0/1");
-    const size_t loads = f.player().loads.size();
+    const size_t loads = f.engine().loads.size();
 
     ImportThroughDialog((f.folder.path() / "with-playing.m3u").string());
     ASSERT_EQ(LastBox(), "已导入 3 个频道（3 条线路），分在 1 个分类。");
     EXPECT_EQ(f.player().URL(), playing);
-    EXPECT_EQ(f.player().loads.size(), loads) << "the stream was not opened again";
+    EXPECT_EQ(f.engine().loads.size(), loads) << "the stream was not opened again";
     EXPECT_TRUE(m().MediaPlayer->Visible());
 
     // Zapping goes on from the playing channel's place in the new list.

@@ -4,9 +4,10 @@
 The floors, lowest first:
   catalogue/              the file formats and address rules; includes only itself
   platform/               the form model and the backend interface (its own files, not its
-                          subfolders); may include catalogue/ and the session/ headers it hosts
+                          subfolders); may include catalogue/
+  session/                the playback session, the player that owns it and the engine port
+                          below that player; sits on catalogue/ and platform/'s model
   platform/mpv/           libmpv, the one folder that includes <mpv/...>; no toolkit header
-  session/                the playback session; sits on catalogue/
   platform/qt/, platform/headless/
                           the backends; may include the floors below, never a feature or app/
   menus/ < window/ < playback/, ticker/
@@ -39,9 +40,9 @@ FEATURE_RANK = {"menus": 0, "window": 1, "playback": 2, "ticker": 2}
 BELOW_BACKENDS = {"catalogue", "platform", "platform/mpv", "session"}
 MAY_INCLUDE = {
     "catalogue": {"catalogue"},
-    "platform": {"platform", "catalogue", "session"},
+    "platform": {"platform", "catalogue"},
     "platform/mpv": {"platform/mpv", "catalogue", "session"},
-    "session": {"session", "catalogue"},
+    "session": {"session", "catalogue", "platform"},
     "platform/headless": {"platform/headless", "catalogue", "platform", "session"},
     "platform/qt": {"platform/qt"} | BELOW_BACKENDS,
     "app": {"app", "catalogue", "platform", "session"} | set(FEATURE_RANK),

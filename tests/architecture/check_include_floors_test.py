@@ -16,6 +16,7 @@ CLEAN = {
     "platform/media.h": '#pragma once\n#include "catalogue/rows.h"\n',
     "platform/mpv/core.h": '#pragma once\n#include <mpv/client.h>\n#include "catalogue/rows.h"\n',
     "session/playback_session.h": '#pragma once\n#include "catalogue/rows.h"\n',
+    "session/session_player.h": '#pragma once\n#include "platform/media.h"\n#include "session/playback_session.h"\n',
     "platform/headless/headless_backend.h": '#pragma once\n#include "session/playback_session.h"\n',
     "platform/qt/trace.h": '#pragma once\n#include <QString>\n',
     "platform/qt/qt_backend.cpp": '#include "platform/qt/player/deferred_player.h"\n'
@@ -51,6 +52,9 @@ BREAKS = [
     ("libmpv outside its folder", "platform/qt/player/mpv_player.cpp", "#include <mpv/render_gl.h>"),
     ("Qt in the libmpv folder", "platform/mpv/core.h", "#include <QWidget>"),
     ("the session includes the libmpv folder", "session/playback_session.h", '#include "platform/mpv/core.h"'),
+    ("the form model includes the session", "platform/media.h", '#include "session/playback_session.h"'),
+    ("the session player includes a backend", "session/session_player.h",
+     '#include "platform/headless/headless_backend.h"'),
 ]
 
 

@@ -172,7 +172,7 @@ TEST_F(MenusTest, AServicePageEndsTheStreamAndOpensBlankThenTheAddress) {
     EXPECT_EQ(log, (std::vector<std::string>{
                        "player.URL=", "MediaPlayer.Visible=0", "lblFull.Enabled=0", "IE.Visible=1",
                        "browser.navigate=", "browser.navigate=http://127.0.0.1/page.htm"}));
-    EXPECT_FALSE(fx.player().playing);
+    EXPECT_FALSE(fx.engine().playing);
 }
 
 TEST_F(MenusTest, EveryServiceItemOpensItsOwnAddressInTheBrowser) {
@@ -229,7 +229,7 @@ TEST_F(MenusTest, TheOutsideLinksGoToTheDesktopAndLeaveEverythingElseAlone) {
         EXPECT_EQ(LogOf([&] { Choose(row.item); }), std::vector<std::string>{"shell " + row.target});
     }
     EXPECT_TRUE(p().links.SupportMailUrl.starts_with("mailto:"));
-    EXPECT_TRUE(fx.player().playing);
+    EXPECT_TRUE(fx.engine().playing);
 }
 
 TEST_F(MenusTest, EachCommandItemRunsItsOperation) {
@@ -238,8 +238,8 @@ TEST_F(MenusTest, EachCommandItemRunsItsOperation) {
         std::function<void(MenusTest&)> check;
     };
     const Row rows[] = {
-        {"mpPause", [](MenusTest& t) { EXPECT_FALSE(t.fx.player().playing); }},
-        {"mpPLAY", [](MenusTest& t) { EXPECT_TRUE(t.fx.player().playing); }},
+        {"mpPause", [](MenusTest& t) { EXPECT_FALSE(t.fx.engine().playing); }},
+        {"mpPLAY", [](MenusTest& t) { EXPECT_TRUE(t.fx.engine().playing); }},
         {"mpFullSize", [](MenusTest& t) { EXPECT_TRUE(t.fx.player().FullScreen()); }},
         {"iconFullScreen", [](MenusTest& t) { EXPECT_FALSE(t.fx.player().FullScreen()); }},
         {"mpSwitch",

@@ -124,7 +124,7 @@ class Model {
                 return Advance(100);
             }
             case 14:
-                fixture_.player().UserPressesEscape();
+                fixture_.engine().UserPressesEscape();
                 return "escape";
             case 15: {
                 m.form.MovedByWindowSystem(Pick(30000) - 5000, Pick(20000) - 5000);

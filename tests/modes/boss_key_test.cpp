@@ -107,7 +107,7 @@ TEST_F(BossKeyTest, HidesLeavingFullScreenAndMutesThenShowsWithTheVolumeBack) {
                                         "player.volume=0", "browser.audioMuted=1"}));
     EXPECT_EQ(fx.program->bossKey.savedVolume, 70);
     // Muted, not stopped: the stream goes on.
-    EXPECT_TRUE(fx.player().playing);
+    EXPECT_TRUE(fx.engine().playing);
     EXPECT_EQ(fx.player().URL(), "http://127.0.0.1/0/1");
 
     fx.backend.log.clear();
@@ -205,7 +205,7 @@ TEST_F(BossKeyTest, ALaterStartShowsTheHiddenWindowWithItsSoundAndTheStreamGoesO
     ASSERT_TRUE(fx.backend.StartAgain());
     EXPECT_EQ(fx.backend.log,
               (std::vector<std::string>{"frmMain.Visible=1", "player.volume=70", "browser.audioMuted=0"}));
-    EXPECT_TRUE(fx.player().playing);
+    EXPECT_TRUE(fx.engine().playing);
     EXPECT_EQ(fx.player().URL(), "http://127.0.0.1/0/1");
     EXPECT_EQ(passedOn.back(), (Message{platform::WM_STARTEDAGAIN, 0, 0}));
 

@@ -12,6 +12,7 @@
 #include "app/program.h"
 #include "app/wiring.h"
 #include "platform/headless/headless_backend.h"
+#include "session/session_player.h"
 #include "playback/playback.h"
 #include "playback/player_commands.h"
 #include "tests/support/fixture.h"
@@ -45,8 +46,10 @@ struct Bench {
     Program program{backend};
     FrmMain& m = CreatedFrmMain(program);
 
-    platform::headless::HeadlessPlayer& player() {
-        return static_cast<platform::headless::HeadlessPlayer&>(*m.MediaPlayer);
+    lumora::SessionPlayer& player() { return static_cast<lumora::SessionPlayer&>(*m.MediaPlayer); }
+    // The engine under the player, with the stream the test plays.
+    platform::headless::HeadlessEngine& engine() {
+        return static_cast<platform::headless::HeadlessEngine&>(player().Engine());
     }
     platform::headless::HeadlessBrowser& browser() {
         return static_cast<platform::headless::HeadlessBrowser&>(*m.IE);

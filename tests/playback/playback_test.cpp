@@ -76,7 +76,7 @@ TEST(OpenChannel, DoubleClickOpensTheChannelOnce) {
         HeadlessBackend::DoubleClickControl(*b.m.lblUrl[label]);
         const auto& pages = b.browser().history;
         if (label == kStreamA) {
-            EXPECT_EQ(b.player().urlHistory, std::vector<std::string>{"http://h/a"});
+            EXPECT_EQ(b.engine().urlHistory, std::vector<std::string>{"http://h/a"});
         } else {
             EXPECT_EQ(std::count(pages.begin(), pages.end(), "http://h/b"), 1);
         }
@@ -143,7 +143,7 @@ TEST(OpenChannel, FullScreenLabelIsEnabledExactlyWhileThePlayerIsInFront) {
         HeadlessBackend::ClickControl(*b.m.lblFull);
         EXPECT_EQ(b.player().FullScreen(), stream);
         EXPECT_EQ(b.LogSince(mark), stream ? Log{"player.fullScreen=1"} : Log{});
-        b.player().UserPressesEscape();
+        b.engine().UserPressesEscape();
     }
 }
 
@@ -209,7 +209,7 @@ TEST(PlayStream, QueuedClickRunsCompletelyInsideTheOuterOne) {
         HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
         const auto clickInner = [&b, &tc] { b.backend.Post([&b, &tc] { Open(b, tc.inner); }); };
         if (tc.postedDuringPlay) {
-            b.player().onSetURL = [&clickInner](const std::string& url) {
+            b.engine().onSetURL = [&clickInner](const std::string& url) {
                 if (url == "http://h/a") clickInner();
             };
         } else {
@@ -255,7 +255,7 @@ TEST(FullScreen, RequestsReachThePlayerAndFailuresStaySilent) {
         HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
         Open(b, kStreamA);
         b.player().SetFullScreen(tc.initially);
-        b.player().failFullScreen = tc.fails;
+        b.engine().failFullScreen = tc.fails;
         const std::size_t mark = b.backend.log.size();
         tc.request(b.m);
         EXPECT_EQ(b.player().FullScreen(), tc.after);
@@ -302,11 +302,11 @@ TEST(PlayerCommands, StopAndPlayTouchOnlyThePlayback) {
     std::size_t mark = b.backend.log.size();
     StopCommand(b.program.main());
     EXPECT_EQ(b.LogSince(mark), Log{"player.stop"});
-    EXPECT_FALSE(b.player().playing);
+    EXPECT_FALSE(b.engine().playing);
     mark = b.backend.log.size();
     PlayCommand(b.program.main());
     EXPECT_EQ(b.LogSince(mark), Log{"player.play"});
-    EXPECT_TRUE(b.player().playing);
+    EXPECT_TRUE(b.engine().playing);
     EXPECT_EQ(b.player().URL(), "http://h/a");
 }
 

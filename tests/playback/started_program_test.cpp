@@ -53,9 +53,9 @@ TEST(StartedProgram, BrowseAPageAndPlayAChannelByClicks) {
     m.MediaPlayer->RaisePlayerMouseDown(platform::kRightButton, 0, 100, 100);
     EXPECT_EQ(f.backend.popups, std::vector<std::string>{"mpMedia"});
     MenuItemNamed(f.program->menus, "mpPause").RaiseClick();
-    EXPECT_FALSE(f.player().playing);
+    EXPECT_FALSE(f.engine().playing);
     MenuItemNamed(f.program->menus, "mpPLAY").RaiseClick();
-    EXPECT_TRUE(f.player().playing);
+    EXPECT_TRUE(f.engine().playing);
     MenuItemNamed(f.program->menus, "mpFullSize").RaiseClick();
     EXPECT_TRUE(f.player().FullScreen());
 }

@@ -16,7 +16,7 @@ using platform::kCtrlMask;
 using platform::VK_DOWN;
 using platform::VK_UP;
 using platform::headless::HeadlessBackend;
-using platform::headless::HeadlessPlayer;
+using platform::headless::HeadlessEngine;
 
 class StreamStatus : public ::testing::Test {
   protected:
@@ -24,7 +24,8 @@ class StreamStatus : public ::testing::Test {
         ASSERT_EQ(f.Start(), -1);
         HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
     }
-    HeadlessPlayer& player() { return f.player(); }
+    lumora::SessionPlayer& player() { return f.player(); }
+    HeadlessEngine& engine() { return f.engine(); }
     std::string Words() { return player().session().StatusLine(); }
     void PlayChannel(int k) {
         HeadlessBackend::ClickControl(*f.main().lblUrl[k]);
@@ -35,65 +36,65 @@ class StreamStatus : public ::testing::Test {
 };
 
 TEST_F(StreamStatus, ALiveHlsStreamThatDropsIsBroughtBack) {
-    player().server = HeadlessPlayer::Server::Plays;
-    player().stream = HeadlessPlayer::Stream::LiveHls;
+    engine().server = HeadlessEngine::Server::Plays;
+    engine().stream = HeadlessEngine::Stream::LiveHls;
     PlayChannel(1);
     EXPECT_EQ(Words(), "正在播放");
-    player().server = HeadlessPlayer::Server::Refuses;
-    player().EndStream();
+    engine().server = HeadlessEngine::Server::Refuses;
+    engine().EndStream();
     f.backend.Advance(0);
     EXPECT_EQ(Words(), "正在重新连接");
     f.backend.Advance(1000);  // the first try is refused
     EXPECT_EQ(Words(), "正在重新连接");
-    player().server = HeadlessPlayer::Server::Plays;
+    engine().server = HeadlessEngine::Server::Plays;
     f.backend.Advance(2000);
     EXPECT_EQ(Words(), "正在播放");
-    EXPECT_EQ(player().loads, (std::vector<std::string>{"http://127.0.0.1/0/1", "http://127.0.0.1/0/1",
+    EXPECT_EQ(engine().loads, (std::vector<std::string>{"http://127.0.0.1/0/1", "http://127.0.0.1/0/1",
                                                         "http://127.0.0.1/0/1"}));
 }
 
 // The cache runs dry and fills again by itself: buffering while it is dry, playing after, and no
 // reconnect, no stop and no second load, however long it plays on; a stall that stays is a drop.
 TEST_F(StreamStatus, AStallThatEndsByItselfPlaysOnAndOneThatStaysIsADrop) {
-    player().server = HeadlessPlayer::Server::Plays;
+    engine().server = HeadlessEngine::Server::Plays;
     PlayChannel(0);
     ASSERT_EQ(Words(), "正在播放");
-    player().StallStream(true);
+    engine().StallStream(true);
     f.backend.Advance(0);
     EXPECT_EQ(Words(), "正在缓冲 0%");
     f.backend.Advance(14000);
-    player().StallStream(false);
+    engine().StallStream(false);
     f.backend.Advance(0);
     EXPECT_EQ(Words(), "正在播放");
     f.backend.Advance(120000);
     EXPECT_EQ(Words(), "正在播放");
-    EXPECT_EQ(player().loads.size(), 1u);
-    EXPECT_EQ(player().stopsAsked, 0);
+    EXPECT_EQ(engine().loads.size(), 1u);
+    EXPECT_EQ(engine().stopsAsked, 0);
 
-    player().StallStream(true);
+    engine().StallStream(true);
     f.backend.Advance(15000);
     EXPECT_EQ(Words(), "正在重新连接");
     f.backend.Advance(2000);
     EXPECT_EQ(Words(), "正在播放");
-    EXPECT_EQ(player().loads.size(), 2u);
+    EXPECT_EQ(engine().loads.size(), 2u);
 }
 
 TEST_F(StreamStatus, AServerThatStaysAwayEndsInItsFailureAndAVideoThatEndedStaysStopped) {
-    player().server = HeadlessPlayer::Server::Plays;
+    engine().server = HeadlessEngine::Server::Plays;
     PlayChannel(0);
-    player().server = HeadlessPlayer::Server::Refuses;
-    player().EndStream();
+    engine().server = HeadlessEngine::Server::Refuses;
+    engine().EndStream();
     f.backend.Advance(30000);
     EXPECT_EQ(Words(), "无法连接");
-    EXPECT_EQ(player().loads.size(), 4u);
+    EXPECT_EQ(engine().loads.size(), 4u);
 
-    player().server = HeadlessPlayer::Server::Plays;
-    player().stream = HeadlessPlayer::Stream::Video;
+    engine().server = HeadlessEngine::Server::Plays;
+    engine().stream = HeadlessEngine::Stream::Video;
     PlayChannel(2);
-    player().EndStream();
+    engine().EndStream();
     f.backend.Advance(60000);
     EXPECT_EQ(Words(), "已停止");
-    EXPECT_EQ(player().loads.size(), 5u);
+    EXPECT_EQ(engine().loads.size(), 5u);
 }
 
 TEST_F(StreamStatus, AStreamThatNeverAnswersTimesOutAndTheFloatingWindowShowsIt) {
@@ -115,8 +116,9 @@ TEST(ChannelLinesByHand, TheKeyAndTheMenuMoveOnAndWrapAndZappingStartsAtTheFirst
     rows[2].kind = "F";
     ProgramFixture f(rows);
     ASSERT_EQ(f.Start(), -1);
-    HeadlessPlayer& player = f.player();
-    player.server = HeadlessPlayer::Server::Plays;
+    lumora::SessionPlayer& player = f.player();
+    HeadlessEngine& engine = f.engine();
+    engine.server = HeadlessEngine::Server::Plays;
     const auto open = [&f](int k) {
         HeadlessBackend::ClickControl(*f.main().lblUrl[k]);
         f.backend.Advance(0);
@@ -135,30 +137,30 @@ TEST(ChannelLinesByHand, TheKeyAndTheMenuMoveOnAndWrapAndZappingStartsAtTheFirst
     EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 1/3）");
     EXPECT_TRUE(lineItemShown());
     press('L');
-    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0b");
+    EXPECT_EQ(engine.loads.back(), "http://127.0.0.1/0/0b");
     MenuItemNamed(f.program->menus, "mpLine").RaiseClick();
     f.backend.Advance(0);
     EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 3/3）");
     press('L');
-    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0");
+    EXPECT_EQ(engine.loads.back(), "http://127.0.0.1/0/0");
     EXPECT_EQ(player.session().LineNumber(), 1);
 
     press('L');  // on line 2 now; zapping away and back starts at line 1
     press(VK_DOWN, kCtrlMask);
-    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/1");
+    EXPECT_EQ(engine.loads.back(), "http://127.0.0.1/0/1");
     EXPECT_FALSE(lineItemShown()) << "a channel with one line has no line to switch to";
     press('L');
-    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/1");
+    EXPECT_EQ(engine.loads.back(), "http://127.0.0.1/0/1");
     press(VK_UP, kCtrlMask);
-    EXPECT_EQ(player.loads.back(), "http://127.0.0.1/0/0");
+    EXPECT_EQ(engine.loads.back(), "http://127.0.0.1/0/0");
     EXPECT_EQ(player.session().LineNumber(), 1);
 
     // With a page in front, the key and the menu item leave the hidden player alone.
     open(2);
-    const std::size_t loads = player.loads.size();
+    const std::size_t loads = engine.loads.size();
     press('L');
     EXPECT_FALSE(lineItemShown());
-    EXPECT_EQ(player.loads.size(), loads);
+    EXPECT_EQ(engine.loads.size(), loads);
 }
 
 // A channel whose first line is dead plays its second with no click.
@@ -167,13 +169,14 @@ TEST(ChannelLinesByHand, ADeadFirstLineGivesWayToTheSecond) {
     rows[0].address = "http://127.0.0.1/dead^http://127.0.0.1/alive";
     ProgramFixture f(rows);
     ASSERT_EQ(f.Start(), -1);
-    HeadlessPlayer& player = f.player();
-    player.server = HeadlessPlayer::Server::Plays;
-    player.servers["http://127.0.0.1/dead"] = HeadlessPlayer::Server::Refuses;
+    lumora::SessionPlayer& player = f.player();
+    HeadlessEngine& engine = f.engine();
+    engine.server = HeadlessEngine::Server::Plays;
+    engine.servers["http://127.0.0.1/dead"] = HeadlessEngine::Server::Refuses;
     HeadlessBackend::ClickControl(*f.main().lblCaption[0]);
     HeadlessBackend::ClickControl(*f.main().lblUrl[0]);
     f.backend.Advance(0);
-    EXPECT_EQ(player.loads, (std::vector<std::string>{"http://127.0.0.1/dead", "http://127.0.0.1/alive"}));
+    EXPECT_EQ(engine.loads, (std::vector<std::string>{"http://127.0.0.1/dead", "http://127.0.0.1/alive"}));
     EXPECT_EQ(player.session().StatusLine(), "正在播放（线路 2/2）");
     EXPECT_EQ(player.Activity(), platform::PlayerActivity::Playing);
 }

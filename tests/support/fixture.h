@@ -9,6 +9,7 @@
 #include "app/program.h"
 #include "app/startup.h"
 #include "platform/headless/headless_backend.h"
+#include "session/session_player.h"
 
 namespace lumora::testing {
 
@@ -49,8 +50,10 @@ class ProgramFixture {
     std::unique_ptr<Program> program;
 
     FrmMain& main() { return program->main(); }
-    platform::headless::HeadlessPlayer& player() {
-        return static_cast<platform::headless::HeadlessPlayer&>(*main().MediaPlayer);
+    lumora::SessionPlayer& player() { return static_cast<lumora::SessionPlayer&>(*main().MediaPlayer); }
+    // The engine under the player, with the stream the test plays.
+    platform::headless::HeadlessEngine& engine() {
+        return static_cast<platform::headless::HeadlessEngine&>(player().Engine());
     }
     platform::headless::HeadlessBrowser& browser() {
         return static_cast<platform::headless::HeadlessBrowser&>(*main().IE);

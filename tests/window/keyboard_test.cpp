@@ -249,12 +249,12 @@ TEST(KeyboardPlayer, StopPlayMuteVolumeAndFullScreen) {
     HeadlessBackend::ClickControl(*k.m().lblCaption[0]);
     k.Press(VK_RETURN);
     auto& player = k.f.player();
-    ASSERT_TRUE(player.playing);
+    ASSERT_TRUE(k.f.engine().playing);
 
     k.Press(VK_SPACE);
-    EXPECT_FALSE(player.playing);
+    EXPECT_FALSE(k.f.engine().playing);
     k.Press(VK_SPACE);
-    EXPECT_TRUE(player.playing);
+    EXPECT_TRUE(k.f.engine().playing);
 
     k.Press('M');
     EXPECT_TRUE(player.Muted());

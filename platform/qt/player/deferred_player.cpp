@@ -1,16 +1,26 @@
 #include "platform/qt/player/deferred_player.h"
 
 #include <QPalette>
+#include <QTimer>
 #include <QWidget>
+#include <array>
+#include <chrono>
+#include <optional>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/player/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/trace.h"
+#include "session/session_player.h"
 
 namespace platform::qt {
 
 namespace {
+
+using lumora::PlayerStatus;
+using lumora::SessionTimer;
 
 // A black frame that says nothing on a right click, as the player's own frame does.
 QWidget* BlackFrame() {
@@ -23,63 +33,91 @@ QWidget* BlackFrame() {
     return frame;
 }
 
-class DeferredPlayer final : public MediaPlayer, public QtHosted {
+// The session's timers on Qt's, in the program: they run while the engine's library loads.
+class QtSessionClock final : public lumora::SessionClock {
   public:
-    DeferredPlayer(std::string name, std::filesystem::path programFolder, std::function<void()> playerFailed)
-        : MediaPlayer(name),
-          name_(std::move(name)),
-          plugin_(BlackFrame(), std::move(programFolder), {kMediaPlayerPluginFile, kMediaPlayerEntry},
+    QtSessionClock() {
+        for (const SessionTimer which : {SessionTimer::Watchdog, SessionTimer::Retry, SessionTimer::OverPicture}) {
+            auto* timer = new QTimer(&owner_);
+            timer->setSingleShot(true);
+            if (which == SessionTimer::Watchdog) timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, &owner_, [this, which] {
+                if (ring) ring(which);
+            });
+            timers_[static_cast<std::size_t>(which)] = timer;
+        }
+    }
+
+    std::int64_t NowMs() const override {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    void StartTimer(SessionTimer timer, std::int64_t ms) override {
+        timers_[static_cast<std::size_t>(timer)]->start(static_cast<int>(ms));
+    }
+    void StopTimer(SessionTimer timer) override { timers_[static_cast<std::size_t>(timer)]->stop(); }
+
+  private:
+    QObject owner_;
+    std::array<QTimer*, 3> timers_{};  // by SessionTimer
+};
+
+// Until the library is there, what the player asks is remembered and carried out once it is:
+// the settings, the stream to open (unless stopped since), and what the frame should say.
+class DeferredEngine final : public lumora::MediaEngine, public QtHosted {
+  public:
+    DeferredEngine(std::filesystem::path programFolder, std::function<void()> playerFailed)
+        : plugin_(BlackFrame(), std::move(programFolder), {kMediaPlayerPluginFile, kMediaPlayerEntry},
                   DeferredPlugin::Turn::AtExposure,
                   {.beforeLoad = nullptr,
                    .create = [this](void* entry) { return Create(entry); },
                    .ready = [this] { Replay(); },
                    .failed = std::move(playerFailed)}) {}
 
-    // The real player goes first: it owns its widgets, which may live in the frame.
-    ~DeferredPlayer() override { real_.reset(); }
+    // The real engine goes first: it owns its widgets, which may live in the frame.
+    ~DeferredEngine() override { real_.reset(); }
 
-    DeferredPlayer(const DeferredPlayer&) = delete;
-    DeferredPlayer& operator=(const DeferredPlayer&) = delete;
+    DeferredEngine(const DeferredEngine&) = delete;
+    DeferredEngine& operator=(const DeferredEngine&) = delete;
 
-    const std::string& URL() const override { return real_ ? real_->URL() : url_; }
-    void SetURL(const std::string& address) override {
-        url_ = address;
-        if (real_) real_->SetURL(address);
+    void Listen(lumora::EngineEvents& events) override { events_ = &events; }
+    void LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) override {
+        if (real_) return real_->LoadStream(load, stream);
+        pendingLoad_.emplace(load, stream);
     }
-    // Nothing plays before the player is there, so there is nothing to show on the whole screen.
-    bool FullScreen() const override { return real_ && real_->FullScreen(); }
-    bool SetFullScreen(bool on) override { return real_ ? real_->SetFullScreen(on) : !on; }
-    platform::UiMode UiMode() const override { return real_ ? real_->UiMode() : uiMode_; }
-    void SetUiMode(platform::UiMode mode) override {
-        uiMode_ = mode;
-        if (real_) real_->SetUiMode(mode);
+    void StopStream() override {
+        if (real_) return real_->StopStream();
+        pendingLoad_.reset();
     }
-    int Volume() const override { return real_ ? real_->Volume() : volume_; }
     void SetVolume(int volume) override {
         volume_ = volume;
         if (real_) real_->SetVolume(volume);
     }
-    bool Muted() const override { return real_ ? real_->Muted() : muted_; }
     void SetMuted(bool muted) override {
         muted_ = muted;
         if (real_) real_->SetMuted(muted);
     }
-    void Stop() override {
-        if (real_) real_->Stop();
+    // Nothing plays before the engine is there, so there is nothing to show on the whole screen.
+    bool FullScreen() const override { return real_ && real_->FullScreen(); }
+    bool SetFullScreen(bool on) override { return real_ ? real_->SetFullScreen(on) : !on; }
+    void ShowBar(bool shown) override {
+        barShown_ = shown;
+        if (real_) real_->ShowBar(shown);
     }
-    PlayerActivity Activity() const override { return real_ ? real_->Activity() : PlayerActivity::Stopped; }
-    bool HasVideo() const override { return real_ && real_->HasVideo(); }
-    void Play() override {
-        if (real_) real_->Play();
+    void BlankPicture() override {
+        if (real_) real_->BlankPicture();
     }
-    bool NextLine() override { return real_ && real_->NextLine(); }
-    void SetProgramme(const std::string& title) override {
-        programme_ = title;
-        if (real_) real_->SetProgramme(title);
+    void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
+        status_ = {status, percent, text};
+        if (real_) real_->ShowStatus(status, percent, text);
     }
-    void StayOnLine() override {
-        if (real_) real_->StayOnLine();
+    void DrawOverPicture(const std::string& text) override {
+        overPicture_ = text;
+        if (real_) real_->DrawOverPicture(text);
     }
+    void Note(const std::string& line) override { TracePlayer(line); }
+    void Asked(const std::string&) override {}
 
     QWidget* HostWidget() override { return plugin_.Frame(); }
     void TearDown() override {
@@ -87,42 +125,59 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     }
 
   private:
+    struct Status {
+        PlayerStatus status = PlayerStatus::Idle;
+        int percent = 0;
+        std::string text;
+    };
+
     QWidget* Create(void* entry) {
         QtHosted* hosted = nullptr;
-        MediaPlayer* player = nullptr;
-        if (auto create = reinterpret_cast<CreateMediaPlayerFunction>(entry))
-            player = create(name_.c_str(), &hosted);
-        if (player == nullptr || hosted == nullptr) {
-            delete player;
+        lumora::MediaEngine* engine = nullptr;
+        if (auto create = reinterpret_cast<CreateMediaEngineFunction>(entry)) engine = create(events_, &hosted);
+        if (engine == nullptr || hosted == nullptr) {
+            delete engine;
             return nullptr;
         }
-        real_.reset(player);
+        real_.reset(engine);
         hosted_ = hosted;
-        real_->PlayerMouseDown = [this](std::int16_t button, std::int16_t shift, std::int32_t x,
-                                        std::int32_t y) { RaisePlayerMouseDown(button, shift, x, y); };
-        real_->PlayerWheel = [this](int notches) { RaisePlayerWheel(notches); };
-        real_->StateChanged = [this] { RaiseStateChanged(); };
         return hosted->HostWidget();
     }
 
-    // What the program set in the meantime, in the order it would have reached the player.
+    // What the player asked in the meantime, in the order it reached this engine.
     void Replay() {
-        if (volume_ != real_->Volume()) real_->SetVolume(volume_);
-        if (muted_ != real_->Muted()) real_->SetMuted(muted_);
-        if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);
-        if (!programme_.empty()) real_->SetProgramme(programme_);
-        if (!url_.empty()) real_->SetURL(url_);
+        real_->SetVolume(volume_);
+        real_->SetMuted(muted_);
+        real_->ShowBar(barShown_);
+        if (pendingLoad_) real_->LoadStream(pendingLoad_->first, pendingLoad_->second);
+        pendingLoad_.reset();
+        if (!status_.text.empty()) real_->ShowStatus(status_.status, status_.percent, status_.text);
+        if (!overPicture_.empty()) real_->DrawOverPicture(overPicture_);
     }
 
-    std::string name_;
-    std::string programme_;
     DeferredPlugin plugin_;
-    std::unique_ptr<MediaPlayer> real_;
+    lumora::EngineEvents* events_ = nullptr;
+    std::unique_ptr<lumora::MediaEngine> real_;
     QtHosted* hosted_ = nullptr;
-    std::string url_;
-    platform::UiMode uiMode_ = platform::UiMode::Full;
-    int volume_ = 50;
+    std::optional<std::pair<std::uint64_t, lumora::StreamAddress>> pendingLoad_;
+    int volume_ = lumora::kVolumeAtStart;
     bool muted_ = false;
+    bool barShown_ = true;
+    Status status_;
+    std::string overPicture_;
+};
+
+// The system's player, with the engine's widget for the backend to place.
+class QtSessionPlayer final : public lumora::SessionPlayer, public QtHosted {
+  public:
+    QtSessionPlayer(std::string name, std::unique_ptr<DeferredEngine> engine)
+        : SessionPlayer(std::move(name), std::move(engine), std::make_unique<QtSessionClock>()) {}
+
+    QWidget* HostWidget() override { return Deferred().HostWidget(); }
+    void TearDown() override { Deferred().TearDown(); }
+
+  private:
+    DeferredEngine& Deferred() { return static_cast<DeferredEngine&>(Engine()); }
 };
 
 }  // namespace
@@ -133,7 +188,8 @@ std::unique_ptr<MediaPlayer> CreateDeferredPlayer(std::string name,
     if (!PluginPresent(programFolder, kMediaPlayerPluginFile)) {
         throw ControlCreationError("the media player's library is missing");
     }
-    return std::make_unique<DeferredPlayer>(std::move(name), programFolder, std::move(playerFailed));
+    return std::make_unique<QtSessionPlayer>(
+        std::move(name), std::make_unique<DeferredEngine>(programFolder, std::move(playerFailed)));
 }
 
 }  // namespace platform::qt

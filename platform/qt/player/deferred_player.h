@@ -1,7 +1,7 @@
-// The media player control as the program sees it from the start: a black frame that keeps
-// the address, the volume, the mute and the control-bar mode it is given, until the player's library
-// (libmpv and FFmpeg, kMediaPlayerPluginFile) has been loaded after the window showed; from
-// then on every call goes to the real player.
+// The media player control of the desktop: the system's player (lumora::SessionPlayer) over an
+// engine that is a black frame from the start, remembering what it is told, until the player's
+// library (libmpv and FFmpeg, kMediaPlayerPluginFile) has been loaded after the window showed;
+// from then on every call of the engine port goes to the real engine.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,6 @@
-// The media player control on libmpv: an adapter between mpv and the playback
-// session (session/playback_session.h), which holds every rule of playing a
-// channel. mpv's events become the session's facts; its requests become mpv
+// The media engine on libmpv (session/media_engine.h): the player above it
+// owns the playback session, which holds every rule of playing a channel.
+// mpv's events become the session's facts; the session's requests become mpv
 // commands and properties; its status goes to the status line. The widgets and
 // the full screen are PlayerFrame's (platform/qt/player/player_frame.h).
 //
@@ -40,18 +40,16 @@
 #include "platform/qt/player/player_frame.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/trace.h"
-#include "session/playback_session.h"
+#include "session/media_engine.h"
 
 namespace platform::qt {
 namespace {
 
 using lumora::PlayerStatus;
-using lumora::SessionTimer;
 using mpv::CoreHandle;
 using mpv::Event;
 using mpv::EventKind;
 
-constexpr int kVolumeAtStart = 50;
 constexpr int kTrimAfterEndMs = 3000;  // how long a channel must play before memory is trimmed
 
 // The player's core, started, with its log and the session's properties observed. Throws
@@ -77,40 +75,31 @@ CoreHandle CreatePlayerCore() {
     return core;
 }
 
-// --- the control ---------------------------------------------------------------------------------
+// --- the engine ----------------------------------------------------------------------------------
 
-class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::PlaybackHost {
+class MpvEngine final : public lumora::MediaEngine, public QtHosted {
   public:
-    explicit MpvPlayer(std::string name);
-    ~MpvPlayer() override;
-    MpvPlayer(const MpvPlayer&) = delete;
-    MpvPlayer& operator=(const MpvPlayer&) = delete;
+    explicit MpvEngine(lumora::EngineEvents& events);
+    ~MpvEngine() override;
+    MpvEngine(const MpvEngine&) = delete;
+    MpvEngine& operator=(const MpvEngine&) = delete;
 
-    const std::string& URL() const override { return url_; }
-    void SetURL(const std::string& address) override;
+    void Listen(lumora::EngineEvents& events) override { events_ = &events; }
+    void LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) override;
+    void StopStream() override { Command({"stop"}); }
+    void SetVolume(int volume) override;
+    void SetMuted(bool muted) override;
     bool FullScreen() const override { return frame_.FullScreen(); }
     bool SetFullScreen(bool on) override { return frame_.SetFullScreen(on); }
-    platform::UiMode UiMode() const override {
-        return session_.BarShown() ? platform::UiMode::Full : platform::UiMode::None;
+    void ShowBar(bool shown) override { frame_.SetBarWanted(shown); }
+    void BlankPicture() override { frame_.Blank(); }
+    void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
+        frame_.ShowStatusLine(status, percent, text);
     }
-    void SetUiMode(platform::UiMode mode) override;
-    int Volume() const override { return volume_; }
-    void SetVolume(int volume) override;
-    bool Muted() const override { return muted_; }
-    void SetMuted(bool muted) override;
-    void Stop() override;
-    void Play() override;
-    bool NextLine() override { return mpv_ && session_.NextLine(); }
-    void StayOnLine() override { session_.StayOnLine(); }
-    void SetProgramme(const std::string& title) override {
-        guideSaid_ = guideSaid_ || !title.empty();
-        session_.SetProgramme(title);
-    }
-    PlayerActivity Activity() const override {
-        if (session_.Status() == PlayerStatus::Playing) return PlayerActivity::Playing;
-        return lumora::WantsToPlay(session_.Status()) ? PlayerActivity::Opening : PlayerActivity::Stopped;
-    }
-    bool HasVideo() const override { return session_.HasVideo(); }
+    void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
+    void Note(const std::string& line) override { TracePlayer(line); }
+    // The desktop traces what the engine does, not what the player was asked.
+    void Asked(const std::string&) override {}
 
     QWidget* HostWidget() override { return frame_.Host(); }
     void TearDown() override;
@@ -118,8 +107,6 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
   private:
     static void Wakeup(void* self);
     PlayerFrame::Callbacks FrameCallbacks();
-    void ApplyVolume(int volume);
-    void ApplyMute(bool muted);
     void Command(std::initializer_list<const char*> args, std::uint64_t replyId = 0);
 
     // mpv's events, as facts for the session.
@@ -129,42 +116,15 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void JudgeEntry(const Event& event);
     void OnFrameShown();
 
-    // The session's requests.
-    std::int64_t NowMs() const override {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    void LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) override;
-    void StopStream() override { Command({"stop"}); }
-    void BlankPicture() override { frame_.Blank(); }
-    void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
-        frame_.ShowStatusLine(status, percent, text);
-        // Which line plays, and the programme, are only in the words.
-        if (session_.LineCount() > 1 || guideSaid_) TracePlayer("status " + text);
-        RaiseStateChanged();
-    }
-    void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
-    void StartTimer(SessionTimer timer, std::int64_t ms) override {
-        timers_[static_cast<std::size_t>(timer)]->start(static_cast<int>(ms));
-    }
-    void StopTimer(SessionTimer timer) override { timers_[static_cast<std::size_t>(timer)]->stop(); }
-    void Note(const std::string& line) override { TracePlayer(line); }
-
+    lumora::EngineEvents* events_;
     CoreHandle mpv_;
     // Receives the calls posted from mpv's threads; goes after the core is destroyed.
-    std::unique_ptr<QObject> events_ = std::make_unique<QObject>();
+    std::unique_ptr<QObject> posted_ = std::make_unique<QObject>();
     std::atomic<bool> drainQueued_{false};
-    std::array<QTimer*, 3> timers_{};  // by SessionTimer
     QTimer* trimTimer_ = nullptr;
-    lumora::PlaybackSession session_{*this};
-    bool guideSaid_ = false;  // a programme was named: the status lines are traced from then on
     PlayerFrame frame_;
 
-    std::string url_;
     std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
-    int volume_ = kVolumeAtStart;
-    bool muted_ = false;
     std::int64_t startedEntry_ = -1;  // the entry libmpv started last: the one its load hook is about
     bool rendererReported_ = false;
     bool firstFrameShown_ = false;
@@ -174,120 +134,76 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     QElapsedTimer sinceFrameTrace_;
 };
 
-MpvPlayer::MpvPlayer(std::string name)
-    : MediaPlayer(std::move(name)),
-      mpv_(CreatePlayerCore()),
-      frame_(mpv_.get(), FrameCallbacks(), kVolumeAtStart) {
-    for (const SessionTimer which :
-         {SessionTimer::Watchdog, SessionTimer::Retry, SessionTimer::OverPicture}) {
-        auto* timer = new QTimer(events_.get());
-        timer->setSingleShot(true);
-        if (which == SessionTimer::Watchdog) timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, events_.get(),
-                         [this, which] { session_.TimerFired(which); });
-        timers_[static_cast<std::size_t>(which)] = timer;
-    }
+MpvEngine::MpvEngine(lumora::EngineEvents& events)
+    : events_(&events), mpv_(CreatePlayerCore()), frame_(mpv_.get(), FrameCallbacks()) {
     // A stream's decoders and buffers are freed when it ends, but the heap keeps their pages, so
     // the program would keep the high-water mark of every channel watched. They go back to the
     // system once the user has stayed on a channel for a while: trimming at once, in the middle
     // of a switch, made the next channel's first picture 10 ms later.
-    trimTimer_ = new QTimer(events_.get());
+    trimTimer_ = new QTimer(posted_.get());
     trimTimer_->setSingleShot(true);
     trimTimer_->setInterval(kTrimAfterEndMs);
-    QObject::connect(trimTimer_, &QTimer::timeout, events_.get(), [] { malloc_trim(0); });
-    ApplyVolume(volume_);
+    QObject::connect(trimTimer_, &QTimer::timeout, posted_.get(), [] { malloc_trim(0); });
     defaultUserAgent_ = mpv::DefaultUserAgent(mpv_.get());
-    mpv::SetWakeup(mpv_.get(), &MpvPlayer::Wakeup, this);
+    mpv::SetWakeup(mpv_.get(), &MpvEngine::Wakeup, this);
     Wakeup(this);  // what mpv queued before the callback was there
 }
 
-MpvPlayer::~MpvPlayer() {
+MpvEngine::~MpvEngine() {
     TearDown();
 }
 
 // The renderer belongs to the core and goes first; then the core, once. The widgets stay (black)
 // until their windows go; every operation after this does nothing.
-void MpvPlayer::TearDown() {
+void MpvEngine::TearDown() {
     if (!mpv_) return;
-    for (QTimer* timer : timers_) timer->stop();
     frame_.FreeRenderer();
     mpv::SetWakeup(mpv_.get(), nullptr, nullptr);
     mpv_.reset();
 }
 
-void MpvPlayer::Wakeup(void* self) {
-    auto* player = static_cast<MpvPlayer*>(self);
+void MpvEngine::Wakeup(void* self) {
+    auto* player = static_cast<MpvEngine*>(self);
     if (player->drainQueued_.exchange(true)) return;
     QMetaObject::invokeMethod(
-        player->events_.get(), [player] { player->DrainEvents(); }, Qt::QueuedConnection);
+        player->posted_.get(), [player] { player->DrainEvents(); }, Qt::QueuedConnection);
 }
 
-PlayerFrame::Callbacks MpvPlayer::FrameCallbacks() {
+PlayerFrame::Callbacks MpvEngine::FrameCallbacks() {
     PlayerFrame::Callbacks callbacks;
-    callbacks.play = [this] { Play(); };
-    callbacks.stop = [this] { Stop(); };
-    callbacks.muteToggled = [this](bool on) { ApplyMute(on); };
-    callbacks.volumeMoved = [this](int volume) { ApplyVolume(volume); };
+    callbacks.play = [this] { events_->PlayClicked(); };
+    callbacks.stop = [this] { events_->StopClicked(); };
+    callbacks.muteToggled = [this](bool on) { events_->MuteClicked(on); };
+    callbacks.volumeMoved = [this](int volume) { events_->VolumeMoved(volume); };
     callbacks.frameShown = [this] { OnFrameShown(); };
     callbacks.pressed = [this](std::int16_t button, std::int16_t shift, int x, int y) {
-        RaisePlayerMouseDown(button, shift, x, y);
+        events_->PressedOnPicture(button, shift, x, y);
     };
+    callbacks.doubleClicked = [this] { events_->DoubleClickedOnPicture(); };
     return callbacks;
 }
 
-// --- the control's properties and methods --------------------------------------------------------
+// --- what the player asks ------------------------------------------------------------------------
 
-void MpvPlayer::SetURL(const std::string& address) {
-    url_ = address;
-    if (mpv_) session_.Open(address);
-}
-
-void MpvPlayer::Play() {
-    if (mpv_) session_.Play();
-}
-
-void MpvPlayer::Stop() {
-    if (mpv_) session_.Stop();
-}
-
-void MpvPlayer::SetUiMode(platform::UiMode mode) {
-    session_.ShowBar(mode == platform::UiMode::Full);
-    frame_.SetBarWanted(mode == platform::UiMode::Full);
-}
-
-void MpvPlayer::SetVolume(int volume) {
-    volume = std::clamp(volume, 0, 100);
+void MpvEngine::SetVolume(int volume) {
     frame_.ShowVolume(volume);
-    ApplyVolume(volume);
-    RaiseStateChanged();
+    TracePlayer("volume " + std::to_string(volume));
+    if (mpv_) mpv::SetVolumeAsync(mpv_.get(), MpvVolume(volume));
 }
 
-void MpvPlayer::ApplyVolume(int volume) {
-    volume_ = std::clamp(volume, 0, 100);
-    TracePlayer("volume " + std::to_string(volume_));
-    if (mpv_) mpv::SetVolumeAsync(mpv_.get(), MpvVolume(volume_));
-}
-
-void MpvPlayer::SetMuted(bool muted) {
-    ApplyMute(muted);
-}
-
-void MpvPlayer::ApplyMute(bool muted) {
-    muted_ = muted;
+void MpvEngine::SetMuted(bool muted) {
     TracePlayer(muted ? "mute on" : "mute off");
     if (mpv_) mpv::SetMuteAsync(mpv_.get(), muted);
     frame_.ShowMuted(muted);
 }
 
-// --- the session's requests ----------------------------------------------------------------------
-
-void MpvPlayer::Command(std::initializer_list<const char*> args, std::uint64_t replyId) {
+void MpvEngine::Command(std::initializer_list<const char*> args, std::uint64_t replyId) {
     if (!mpv_) return;
     const int rc = mpv::CommandAsync(mpv_.get(), args, replyId);
     if (rc < 0) TracePlayer(std::string("command ") + *args.begin() + " refused: " + mpv::ErrorText(rc));
 }
 
-void MpvPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) {
+void MpvEngine::LoadStream(std::uint64_t load, const lumora::StreamAddress& stream) {
     if (!mpv_) return;
     firstFrameShown_ = false;
     restartTraced_ = false;
@@ -308,7 +224,7 @@ void MpvPlayer::LoadStream(std::uint64_t load, const lumora::StreamAddress& stre
 
 // --- mpv's events --------------------------------------------------------------------------------
 
-void MpvPlayer::DrainEvents() {
+void MpvEngine::DrainEvents() {
     drainQueued_ = false;
     while (mpv_) {
         const Event event = mpv::WaitEvent(mpv_.get(), 0);
@@ -317,28 +233,27 @@ void MpvPlayer::DrainEvents() {
     }
     // mpv hands out log messages only when no other event waits, so the lines that explain a failed
     // load may come after its end: they are all in once the queue is empty.
-    session_.FactsSettled();
+    if (mpv_) events_->Facts().FactsSettled();
 }
 
-void MpvPlayer::HandleEvent(const Event& event) {
+void MpvEngine::HandleEvent(const Event& event) {
     TraceStep(event);
     if (event.kind == EventKind::Hook) {
         JudgeEntry(event);
         return;
     }
     if (event.kind == EventKind::StartFile) startedEntry_ = event.entry;
-    const bool hadVideo = session_.HasVideo();
-    if (!mpv::TellSession(session_, event)) TracePlayer("load reply without an entry id");
+    if (!mpv::TellSession(events_->Facts(), event)) TracePlayer("load reply without an entry id");
     if (event.kind == EventKind::LogLine) TracePlayer("mpv [" + event.logPrefix + "] " + event.logText);
-    if (session_.HasVideo() != hadVideo) RaiseStateChanged();
+    events_->FactsTold();
     if (event.kind == EventKind::EndFile) trimTimer_->start();
 }
 
 // libmpv waits in its hook until this answers; the session may also end the load from here (a
 // load over its budget), which only queues commands.
-void MpvPlayer::JudgeEntry(const Event& event) {
+void MpvEngine::JudgeEntry(const Event& event) {
     if (event.reply == mpv::kEntryHook &&
-        !session_.AdmitEntry(startedEntry_, mpv::EntryAddressAboutToOpen(mpv_.get()))) {
+        !events_->Facts().AdmitEntry(startedEntry_, mpv::EntryAddressAboutToOpen(mpv_.get()))) {
         mpv::RefuseEntryAboutToOpen(mpv_.get());
     }
     if (mpv_) mpv::ContinueHook(mpv_.get(), event.hook);
@@ -346,7 +261,7 @@ void MpvPlayer::JudgeEntry(const Event& event) {
 
 // The steps of a load up to its first picture, for timing a zap against mpv's own: when mpv's events
 // were taken off its queue, in ms since the load was sent.
-void MpvPlayer::TraceStep(const Event& event) {
+void MpvEngine::TraceStep(const Event& event) {
     if (!TraceEnabled() || restartTraced_ || !sinceLoad_.isValid()) return;
     switch (event.kind) {
         case EventKind::StartFile:
@@ -364,9 +279,9 @@ void MpvPlayer::TraceStep(const Event& event) {
     }
 }
 
-void MpvPlayer::OnFrameShown() {
+void MpvEngine::OnFrameShown() {
     ++framesShown_;
-    if (session_.EntryRunning() && !firstFrameShown_) {
+    if (events_->Facts().EntryRunning() && !firstFrameShown_) {
         firstFrameShown_ = true;
         TracePlayer("first-frame " + std::to_string(sinceLoad_.elapsed()) + " ms");
         sinceFrameTrace_.start();
@@ -378,22 +293,17 @@ void MpvPlayer::OnFrameShown() {
 }
 
 }  // namespace
-
-std::unique_ptr<platform::MediaPlayer> CreateMpvPlayer(std::string name) {
-    return std::make_unique<MpvPlayer>(std::move(name));
-}
-
 }  // namespace platform::qt
 
-extern "C" __attribute__((visibility("default"))) platform::MediaPlayer* lumora_create_media_player(
-    const char* name, platform::qt::QtHosted** hosted) {
+extern "C" __attribute__((visibility("default"))) lumora::MediaEngine* lumora_create_media_engine(
+    lumora::EngineEvents* events, platform::qt::QtHosted** hosted) {
     try {
-        auto* player = new platform::qt::MpvPlayer(name ? name : "");
-        *hosted = player;
-        return player;
+        auto* engine = new platform::qt::MpvEngine(*events);
+        *hosted = engine;
+        return engine;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lumora: the media player did not start: %s\n", e.what());
         return nullptr;
     }
 }
-static_assert(std::is_same_v<decltype(&lumora_create_media_player), platform::qt::CreateMediaPlayerFunction>);
+static_assert(std::is_same_v<decltype(&lumora_create_media_engine), platform::qt::CreateMediaEngineFunction>);

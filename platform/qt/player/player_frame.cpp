@@ -33,7 +33,7 @@ std::string TraceWord(lumora::PlayerStatus status, int percent, const std::strin
 
 }  // namespace
 
-PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks, int volume)
+PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks)
     : callbacks_(std::move(callbacks)) {
     auto* host = new HostFrame();
     host->hidden = [this] {
@@ -50,12 +50,12 @@ PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks, int volume)
 
     MpvVideoWindow* video = view->video;
     video->frameShown = [this] { callbacks_.frameShown(); };
-    // As in other players, a double-click on the picture enters or leaves full screen. Queued like
-    // the press: the picture moves to another window, which must not happen inside its own event.
+    // A double-click on the picture goes to the player (it enters or leaves full screen). Queued
+    // like the press: the picture may move to another window, which must not happen inside its own
+    // event.
     video->doubleClicked = [this] {
         TracePlayer("double-click");
-        QMetaObject::invokeMethod(
-            queue_.get(), [this] { SetFullScreen(!fullScreen_); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(queue_.get(), [this] { callbacks_.doubleClicked(); }, Qt::QueuedConnection);
     };
     video->mousePressed = [this](QMouseEvent& event) {
         const std::int16_t button = ButtonCode(event.button());
@@ -73,7 +73,6 @@ PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks, int volume)
         TracePlayer(idle ? "pointer hidden" : "pointer shown");
     };
 
-    view->volumeSlider->setValue(volume);
     QObject::connect(view->playButton, &QToolButton::clicked, host, [this] { callbacks_.play(); });
     QObject::connect(view->stopButton, &QToolButton::clicked, host, [this] { callbacks_.stop(); });
     QObject::connect(view->muteButton, &QToolButton::toggled, host,

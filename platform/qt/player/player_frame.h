@@ -2,7 +2,7 @@
 // the backend places in the window, the picture with its bar, the move into a
 // full-screen window of its own and back, the bar's buttons and slider, the
 // status line and the text over the picture. It decides nothing about
-// playback: the player tells it what to show, and hears what the user did.
+// playback: the engine tells it what to show, and hears what the user did.
 #pragma once
 
 #include <QObject>
@@ -30,9 +30,10 @@ class PlayerFrame {
         std::function<void(int)> volumeMoved;
         std::function<void(std::int16_t button, std::int16_t shift, int x, int y)> pressed;
         std::function<void()> frameShown;
+        std::function<void()> doubleClicked;
     };
 
-    PlayerFrame(mpv_handle* core, Callbacks callbacks, int volume);
+    PlayerFrame(mpv_handle* core, Callbacks callbacks);
     ~PlayerFrame();
     PlayerFrame(const PlayerFrame&) = delete;
     PlayerFrame& operator=(const PlayerFrame&) = delete;
