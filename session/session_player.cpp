@@ -97,7 +97,8 @@ void SessionPlayer::SetProgramme(const std::string& title) {
 
 platform::PlayerActivity SessionPlayer::Activity() const {
     if (session_.Status() == PlayerStatus::Playing) return platform::PlayerActivity::Playing;
-    return WantsToPlay(session_.Status()) ? platform::PlayerActivity::Opening : platform::PlayerActivity::Stopped;
+    return WantsToPlay(session_.Status()) ? platform::PlayerActivity::Opening
+                                          : platform::PlayerActivity::Stopped;
 }
 
 // --- the session's requests and the engine's reports ---------------------------------------------

@@ -48,7 +48,9 @@ class SessionPlayer : public platform::MediaPlayer, private PlaybackHost, privat
   private:
     // The session's requests.
     std::int64_t NowMs() const override { return clock_->NowMs(); }
-    void LoadStream(std::uint64_t load, const StreamAddress& stream) override { engine_->LoadStream(load, stream); }
+    void LoadStream(std::uint64_t load, const StreamAddress& stream) override {
+        engine_->LoadStream(load, stream);
+    }
     void StopStream() override { engine_->StopStream(); }
     void BlankPicture() override { engine_->BlankPicture(); }
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override;

@@ -29,9 +29,9 @@ class HeadlessEngine : public lumora::MediaEngine {
     explicit HeadlessEngine(HeadlessBackend& backend);
 
     // Test controls.
-    bool failFullScreen = false;  // setting fullScreen reports an error and does not take
-                                  // (it never takes while the player is hidden)
-    bool playing = false;         // an address was set and not stopped since
+    bool failFullScreen = false;          // setting fullScreen reports an error and does not take
+                                          // (it never takes while the player is hidden)
+    bool playing = false;                 // an address was set and not stopped since
     std::vector<std::string> urlHistory;  // every assignment, in order
     std::function<void(const std::string&)> onSetURL;
 

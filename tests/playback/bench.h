@@ -12,9 +12,9 @@
 #include "app/program.h"
 #include "app/wiring.h"
 #include "platform/headless/headless_backend.h"
-#include "session/session_player.h"
 #include "playback/playback.h"
 #include "playback/player_commands.h"
+#include "session/session_player.h"
 #include "tests/support/fixture.h"
 #include "window/channel_grid.h"
 

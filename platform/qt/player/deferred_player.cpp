@@ -37,7 +37,8 @@ QWidget* BlackFrame() {
 class QtSessionClock final : public lumora::SessionClock {
   public:
     QtSessionClock() {
-        for (const SessionTimer which : {SessionTimer::Watchdog, SessionTimer::Retry, SessionTimer::OverPicture}) {
+        for (const SessionTimer which :
+             {SessionTimer::Watchdog, SessionTimer::Retry, SessionTimer::OverPicture}) {
             auto* timer = new QTimer(&owner_);
             timer->setSingleShot(true);
             if (which == SessionTimer::Watchdog) timer->setTimerType(Qt::PreciseTimer);
@@ -134,7 +135,8 @@ class DeferredEngine final : public lumora::MediaEngine, public QtHosted {
     QWidget* Create(void* entry) {
         QtHosted* hosted = nullptr;
         lumora::MediaEngine* engine = nullptr;
-        if (auto create = reinterpret_cast<CreateMediaEngineFunction>(entry)) engine = create(events_, &hosted);
+        if (auto create = reinterpret_cast<CreateMediaEngineFunction>(entry))
+            engine = create(events_, &hosted);
         if (engine == nullptr || hosted == nullptr) {
             delete engine;
             return nullptr;

@@ -124,7 +124,7 @@ class MpvEngine final : public lumora::MediaEngine, public QtHosted {
     QTimer* trimTimer_ = nullptr;
     PlayerFrame frame_;
 
-    std::string defaultUserAgent_;  // mpv's own, for streams that ask for none
+    std::string defaultUserAgent_;    // mpv's own, for streams that ask for none
     std::int64_t startedEntry_ = -1;  // the entry libmpv started last: the one its load hook is about
     bool rendererReported_ = false;
     bool firstFrameShown_ = false;

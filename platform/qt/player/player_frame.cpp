@@ -33,8 +33,7 @@ std::string TraceWord(lumora::PlayerStatus status, int percent, const std::strin
 
 }  // namespace
 
-PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks)
-    : callbacks_(std::move(callbacks)) {
+PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks) : callbacks_(std::move(callbacks)) {
     auto* host = new HostFrame();
     host->hidden = [this] {
         // The player cannot stay alone on the screen once its place in the window is gone.
@@ -55,7 +54,8 @@ PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks)
     // event.
     video->doubleClicked = [this] {
         TracePlayer("double-click");
-        QMetaObject::invokeMethod(queue_.get(), [this] { callbacks_.doubleClicked(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            queue_.get(), [this] { callbacks_.doubleClicked(); }, Qt::QueuedConnection);
     };
     video->mousePressed = [this](QMouseEvent& event) {
         const std::int16_t button = ButtonCode(event.button());
