@@ -35,8 +35,15 @@ class HeadlessEngine : public lumora::MediaEngine {
     std::vector<std::string> urlHistory;  // every assignment, in order
     std::function<void(const std::string&)> onSetURL;
 
-    // What the user does inside the player.
+    // What the user does inside the player: the full-screen window's Escape, the bar's buttons and
+    // slider, a press or a double-click on the picture.
     void UserPressesEscape() { fullScreen_ = false; }
+    void UserClicksPlay() { events_->PlayClicked(); }
+    void UserClicksStop() { events_->StopClicked(); }
+    void UserClicksMute(bool on) { events_->MuteClicked(on); }
+    void UserMovesVolume(int level) { events_->VolumeMoved(level); }
+    void UserPressesPicture(std::int16_t button) { events_->PressedOnPicture(button, 0, 120, 80); }
+    void UserDoubleClicksPicture() { events_->DoubleClickedOnPicture(); }
 
     // --- The stream, as the test plays it ---
     enum class Server {

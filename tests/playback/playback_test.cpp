@@ -295,6 +295,63 @@ TEST(PlayerMouse, OnlyTheRightButtonPopsUpThePlayerMenu) {
     }
 }
 
+// What the user does in the player's own controls goes up from the engine, and the player decides
+// what it does: a double-click is the full-screen request, the bar's slider and mute change the
+// player's settings without being a request of the system's, its stop is the system's stop.
+void DoubleClick(platform::headless::HeadlessEngine& e) {
+    e.UserDoubleClicksPicture();
+}
+void SlideTo130(platform::headless::HeadlessEngine& e) {
+    e.UserMovesVolume(130);
+}
+void Mute(platform::headless::HeadlessEngine& e) {
+    e.UserClicksMute(true);
+}
+void BarStop(platform::headless::HeadlessEngine& e) {
+    e.UserClicksStop();
+}
+void RightPress(platform::headless::HeadlessEngine& e) {
+    e.UserPressesPicture(platform::kRightButton);
+}
+
+TEST(PlayerMouse, WhatTheUserDoesInTheEngineIsDecidedByThePlayer) {
+    struct After {
+        bool fullScreen;
+        int volume;
+        bool muted, playing;
+    };
+    const struct {
+        const char* name;
+        bool fullScreenBefore;
+        void (*act)(platform::headless::HeadlessEngine&);
+        Log log;
+        After after;
+    } cases[] = {
+        {"double-click", false, DoubleClick, {"player.fullScreen=1"}, {true, 50, false, true}},
+        {"double-click in full screen", true, DoubleClick, {"player.fullScreen=0"}, {false, 50, false, true}},
+        {"the bar's slider", false, SlideTo130, {}, {false, 100, false, true}},
+        {"the bar's mute", false, Mute, {}, {false, 50, true, true}},
+        {"the bar's stop", false, BarStop, {"player.stop"}, {false, 50, false, false}},
+        {"a right press on the picture", false, RightPress, {"popup mpMedia"}, {false, 50, false, true}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Bench b(MixedRows());
+        HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
+        Open(b, kStreamA);
+        b.player().SetFullScreen(tc.fullScreenBefore);
+        const std::size_t mark = b.backend.log.size();
+        tc.act(b.engine());
+        EXPECT_EQ(b.LogSince(mark), tc.log);
+        EXPECT_EQ(b.player().FullScreen(), tc.after.fullScreen);
+        EXPECT_EQ(b.player().Volume(), tc.after.volume);
+        EXPECT_EQ(b.engine().volume, tc.after.volume) << "the engine plays at the player's volume";
+        EXPECT_EQ(b.player().Muted(), tc.after.muted);
+        EXPECT_EQ(b.engine().muted, tc.after.muted);
+        EXPECT_EQ(b.engine().playing, tc.after.playing);
+    }
+}
+
 TEST(PlayerCommands, StopAndPlayTouchOnlyThePlayback) {
     Bench b(MixedRows());
     HeadlessBackend::ClickControl(*b.m.lblCaption[0]);
