@@ -61,7 +61,9 @@ void AddMenuItems(QMenu& target, MenuItem& source, std::map<QAction*, MenuItem*>
         } else if (!item->Items().empty()) {
             AddMenuItems(*target.addMenu(MenuText(item->Caption())), *item, actions);
         } else {
-            actions[target.addAction(MenuText(item->Caption()))] = item.get();
+            QAction* action = target.addAction(MenuText(item->Caption()));
+            action->setEnabled(item->Enabled());
+            actions[action] = item.get();
         }
     }
 }

@@ -80,6 +80,15 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     void StayOnLine() override {
         if (real_) real_->StayOnLine();
     }
+    // Nothing plays before the player is there: no line, no archive, nothing over the picture.
+    void PlayCatchup(const std::string& address, const std::string& what) override {
+        if (real_) real_->PlayCatchup(address, what);
+    }
+    bool CatchupPlays() const override { return real_ && real_->CatchupPlays(); }
+    int LineNumber() const override { return real_ ? real_->LineNumber() : 0; }
+    void SayOverPicture(const std::string& text) override {
+        if (real_) real_->SayOverPicture(text);
+    }
 
     QWidget* HostWidget() override { return plugin_.Frame(); }
     void TearDown() override {
