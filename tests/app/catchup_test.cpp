@@ -23,8 +23,8 @@ using platform::headless::HeadlessPlayer;
 using testing::ProgramFixture;
 using testing::TempFolder;
 
-// The headless clock starts at 2026-07-14 19:00 in Beijing. Programmes of "cctv1" from before midnight to after now, and of "other" (a channel without an
-// archive).
+// The headless clock starts at 2026-07-14 19:00 in Beijing. Programmes of "cctv1" from before midnight to
+// after now, and of "other" (a channel without an archive).
 constexpr const char* kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 <tv>
   <channel id="cctv1"><display-name>CCTV1</display-name></channel>
@@ -48,18 +48,24 @@ std::vector<testing::Row> Rows(bool withGuide) {
     std::vector<int> counts(13, 1);
     counts[0] = 4;
     std::vector<testing::Row> rows = testing::RowsWithCounts(counts);
-    RowGuide cctv1{.tvgId = "cctv1"};
-    cctv1.lines = {{.catchup = "append",
-                    .catchupSource = "?playseek=${(b)yyyyMMddHHmmss}-${(e)yyyyMMddHHmmss}",
-                    .catchupDays = "7"},
-                   {}};
+    const auto rule = [](const char* source, const char* days) {
+        LineGuide line;
+        line.catchup = "append";
+        line.catchupSource = source;
+        line.catchupDays = days;
+        return line;
+    };
+    RowGuide cctv1;
+    cctv1.tvgId = "cctv1";
+    cctv1.lines = {rule("?playseek=${(b)yyyyMMddHHmmss}-${(e)yyyyMMddHHmmss}", "7"), LineGuide{}};
     rows[0].spare = WriteRowGuide(cctv1);
     rows[0].address = std::string(kLive1) + "^" + kLive2;
     rows[1].spare = "other";
     rows[2].kind = "F";
     rows[2].address = "http://127.0.0.1/page.htm";
-    RowGuide unknown{.tvgId = "nowhere"};
-    unknown.lines = {{.catchup = "append", .catchupSource = "?playseek=${(b)yyyyMMddHHmmss}"}};
+    RowGuide unknown;
+    unknown.tvgId = "nowhere";
+    unknown.lines = {rule("?playseek=${(b)yyyyMMddHHmmss}", "")};
     rows[3].spare = WriteRowGuide(unknown);
     if (withGuide) {
         static TempFolder folder;

@@ -7,6 +7,7 @@
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/player/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/trace.h"
 
 namespace platform::qt {
 
@@ -116,6 +117,7 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
 
     // What the program set in the meantime, in the order it would have reached the player.
     void Replay() {
+        TracePlayer("player plug-in ready");
         if (volume_ != real_->Volume()) real_->SetVolume(volume_);
         if (muted_ != real_->Muted()) real_->SetMuted(muted_);
         if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);
