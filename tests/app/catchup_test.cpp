@@ -42,8 +42,8 @@ constexpr const char* kGuide = R"(<?xml version="1.0" encoding="UTF-8"?>
 constexpr const char* kLive1 = "http://127.0.0.1/cctv1.m3u8";
 constexpr const char* kLive2 = "http://127.0.0.1/cctv1-b.m3u8";
 
-// Row 0: CCTV1 with two lines, an append rule on the first and none on the second; row 1: in the
-// guide without a rule; row 2: a page; row 3: a rule, but not in the guide.
+// Row 0: CCTV1 with two lines, an append rule on the first and a rule that makes no address on the
+// second; row 1: in the guide without a rule; row 2: a page; row 3: a rule, but not in the guide.
 std::vector<testing::Row> Rows(bool withGuide) {
     std::vector<int> counts(13, 1);
     counts[0] = 4;
@@ -57,7 +57,9 @@ std::vector<testing::Row> Rows(bool withGuide) {
     };
     RowGuide cctv1;
     cctv1.tvgId = "cctv1";
-    cctv1.lines = {rule("?playseek=${(b)yyyyMMddHHmmss}-${(e)yyyyMMddHHmmss}", "7"), LineGuide{}};
+    LineGuide noSource;  // "default" names the whole address in the source: without one, no archive
+    noSource.catchup = "default";
+    cctv1.lines = {rule("?playseek=${(b)yyyyMMddHHmmss}-${(e)yyyyMMddHHmmss}", "7"), noSource};
     rows[0].spare = WriteRowGuide(cctv1);
     rows[0].address = std::string(kLive1) + "^" + kLive2;
     rows[1].spare = "other";
