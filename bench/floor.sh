@@ -5,7 +5,7 @@
 #   idle CPU  the player idle with its notice page and the ticker running, % of one core used by
 #             the process and its helpers over SECONDS, TURNS turns; with --floors, each turn also
 #             measures bench-ticker-floor's timer, slide and scroll programs.
-# Prints every turn and the medians.
+# Prints every turn and the medians. SECONDS 0 measures the start-up alone.
 #   bench/floor.sh [--floors] [BUILD_DIR] [TURNS] [SECONDS]    (defaults: build/, 7, 40)
 set -euo pipefail
 
@@ -76,6 +76,7 @@ me=$(printf '%s\n' "${empty[@]}" | median)
 ml=$(printf '%s\n' "${ours[@]}" | median)
 printf '%-6s %12s %10s %7.2f   (goal: at most 1.3)\n' median "$me" "$ml" "$(awk -v a="$ml" -v b="$me" 'BEGIN { print a / b }')"
 
+[[ $seconds == 0 ]] && exit 0
 echo
 echo "idle CPU (% of one core, the process and its helpers), $turns turns of $seconds s"
 cpu=()

@@ -95,6 +95,11 @@ void SessionPlayer::SetProgramme(const std::string& title) {
     session_.SetProgramme(title);
 }
 
+void SessionPlayer::PlayCatchup(const std::string& address, const std::string& what) {
+    engine_->Asked("catchup=" + address);
+    session_.PlayCatchup(address, what);
+}
+
 platform::PlayerActivity SessionPlayer::Activity() const {
     if (session_.Status() == PlayerStatus::Playing) return platform::PlayerActivity::Playing;
     return WantsToPlay(session_.Status()) ? platform::PlayerActivity::Opening
@@ -105,8 +110,8 @@ platform::PlayerActivity SessionPlayer::Activity() const {
 
 void SessionPlayer::ShowStatus(PlayerStatus status, int percent, const std::string& text) {
     engine_->ShowStatus(status, percent, text);
-    // Which line plays, and the programme, are only in the words.
-    if (session_.LineCount() > 1 || guideSaid_) engine_->Note("status " + text);
+    // Which line plays, the programme and the catch-up are only in the words.
+    if (session_.LineCount() > 1 || guideSaid_ || session_.CatchupPlays()) engine_->Note("status " + text);
     RaiseStateChanged();
 }
 

@@ -39,6 +39,10 @@ class SessionPlayer : public platform::MediaPlayer, private PlaybackHost, privat
     bool NextLine() override;
     void StayOnLine() override;
     void SetProgramme(const std::string& title) override;
+    void PlayCatchup(const std::string& address, const std::string& what) override;
+    bool CatchupPlays() const override { return session_.CatchupPlays(); }
+    int LineNumber() const override { return session_.LineNumber(); }
+    void SayOverPicture(const std::string& text) override { session_.SayOverPicture(text); }
     platform::PlayerActivity Activity() const override;
     bool HasVideo() const override { return session_.HasVideo(); }
 

@@ -148,6 +148,7 @@ class DeferredEngine final : public lumora::MediaEngine, public QtHosted {
 
     // What the player asked in the meantime, in the order it reached this engine.
     void Replay() {
+        TracePlayer("player plug-in ready");
         real_->SetVolume(volume_);
         real_->SetMuted(muted_);
         real_->ShowBar(barShown_);
