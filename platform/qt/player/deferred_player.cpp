@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/player/mpv_player.h"
+#include "platform/qt/player/status_trace.h"
 #include "platform/qt/qt_hosted.h"
 #include "platform/qt/trace.h"
 #include "session/session_player.h"
@@ -109,9 +110,11 @@ class DeferredEngine final : public lumora::MediaEngine, public QtHosted {
     void BlankPicture() override {
         if (real_) real_->BlankPicture();
     }
+    // While it stands in, the trace says what the status line will say, as the engine's would.
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
         status_ = {status, percent, text};
-        if (real_) real_->ShowStatus(status, percent, text);
+        if (real_) return real_->ShowStatus(status, percent, text);
+        TracePlayer(StatusTraceWord(status, percent, text));
     }
     void DrawOverPicture(const std::string& text) override {
         overPicture_ = text;

@@ -5,33 +5,11 @@
 #include <QSignalBlocker>
 #include <utility>
 
+#include "platform/qt/player/status_trace.h"
 #include "platform/qt/trace.h"
 #include "session/playback_session.h"
 
 namespace platform::qt {
-namespace {
-
-std::string TraceWord(lumora::PlayerStatus status, int percent, const std::string& text) {
-    using lumora::PlayerStatus;
-    switch (status) {
-        case PlayerStatus::Idle:
-            return "idle";
-        case PlayerStatus::Connecting:
-            return "connecting";
-        case PlayerStatus::Buffering:
-            return "buffering " + std::to_string(percent);
-        case PlayerStatus::Playing:
-            return "playing";
-        case PlayerStatus::Stopped:
-            return "stopped";
-        case PlayerStatus::Reconnecting:
-            return "reconnecting";
-        default:
-            return "error " + text;
-    }
-}
-
-}  // namespace
 
 PlayerFrame::PlayerFrame(mpv_handle* core, Callbacks callbacks) : callbacks_(std::move(callbacks)) {
     auto* host = new HostFrame();
@@ -155,7 +133,7 @@ void PlayerFrame::ShowMuted(bool muted) {
 
 void PlayerFrame::ShowStatusLine(lumora::PlayerStatus status, int percent, const std::string& text) {
     if (PlayerView* view = view_.data()) view->status->setText(QString::fromStdString(text));
-    TracePlayer(TraceWord(status, percent, text));
+    TracePlayer(StatusTraceWord(status, percent, text));
 }
 
 // Drawn by our own renderer in the picture's paint pass rather than by mpv's OSD: between
