@@ -13,7 +13,8 @@ import unittest
 
 import harness
 from harness import Program
-from test_playback import VIDEO_POINT, PlayerTrace, Session, TRACE_ENV, category_point, click
+from test_playback import (MAIN_WINDOW_SIZE, MODE_SWITCH_IMAGE, VIDEO_POINT, PlayerTrace, Session, TRACE_ENV,
+                           category_point, click)
 from test_screen_reader import Reader
 
 BEIJING = datetime.timezone(datetime.timedelta(hours=8))
@@ -211,6 +212,44 @@ class ProgrammeGuideTest(unittest.TestCase):
             self.assertNotIn("返回直播", self.player_menu(reader, session))
             harness.run_tool("xdotool", "key", "Escape")
             self.assertTrue(program.running())
+
+    def test_after_a_zap_in_the_floating_window_the_programme_goes_over_the_picture(self):
+        title = evening()[0][0]
+        reader = Reader(self)
+        log = harness.ServerLog()
+        since = log.mark()
+        with tempfile.TemporaryDirectory(prefix="lumora-zap-") as folder:
+            guide = self.local_guide(evening())
+            session = self.start(folder, guide, reader)
+            trace = session.trace
+            log.wait_request(guide[len(os.environ["LUMORA_SERVER_URL"]):], 30, since)
+            trace.wait(rf"status 正在播放 · {title}", 30, session.open_channel(0))  # the guide is in
+
+            click(session.main, MODE_SWITCH_IMAGE)
+
+            def floating():
+                found = session.main_windows()
+                return found[0][0] if found and found[0][1].size != MAIN_WINDOW_SIZE else None
+
+            session.main = harness.wait_for(floating, 10, "the floating window")
+
+            def zap(keys):
+                mark = trace.mark()
+                harness.run_tool("xdotool", "windowactivate", "--sync", str(session.main), timeout=15)
+                harness.run_tool("xdotool", "key", "--clearmodifiers", keys, check=True)
+                return mark
+
+            # To the channel the guide does not know: nothing of a programme over its picture.
+            mark = zap("ctrl+Down")
+            trace.wait(r"load .*clip\.mp4", 10, mark)
+            trace.wait(r"playing", 20, mark)
+            trace.expect_none(r"osd 别的台 · .*", 2, mark)
+
+            mark = zap("ctrl+Up")
+            trace.wait(rf"osd CCTV-1综合 · {title}", 20, mark)
+            trace.wait(r"playing", 20, mark)
+            trace.wait(r"osd off", 15, mark)
+            self.assertTrue(session.program.running())
 
 
 if __name__ == "__main__":
