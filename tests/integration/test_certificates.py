@@ -14,7 +14,6 @@ from pathlib import Path
 
 import harness
 from player_session import ChannelSession
-from test_playback import catalogue_bytes
 
 COOKIE = "session=secret"
 
@@ -121,8 +120,8 @@ class CertificateTest(unittest.TestCase):
             s.close()
 
     def test_probe_reports_the_certificate_and_sends_no_request(self):
-        listing = Path(self.folder.name) / "DEZUV.dll"
-        listing.write_bytes(catalogue_bytes([("0", "自签", self.address, "M"), ("1", "end", "", "F")]))
+        listing = harness.write_catalogue(Path(self.folder.name) / "DEZUV.dll",
+                                          [("0", "自签", self.address, "M"), ("1", "end", "", "F")])
         done = subprocess.run([str(harness.bin_path("lumora-catalogue")), "probe", "--json", "--timeout", "10",
                                str(listing)], capture_output=True, text=True, timeout=60)
         rows = [json.loads(line.strip().rstrip(",")) for line in done.stdout.splitlines()

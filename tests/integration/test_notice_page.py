@@ -15,7 +15,7 @@ import harness
 from harness import Program
 from test_playback import (PlayerTrace, category_point, channel_point, click_channel_until_taken, engine_process_tree,
                            page_processes)
-from test_web_browser import catalogue_bytes, trace_lines, wait_loaded
+from test_web_browser import trace_lines, wait_loaded
 from test_window import NAVY, TEAL, MainWindow, click
 
 SERVER = os.environ.get("LUMORA_SERVER_URL", "http://127.0.0.1:8765")
@@ -53,7 +53,7 @@ class NoticePageTest(unittest.TestCase):
         self.folder = Path(tempfile.mkdtemp(prefix="lumora-notice-"))
         self.addCleanup(lambda: shutil.rmtree(self.folder, ignore_errors=True))
         # The program as it is installed: the notice page is the one in the site beside it.
-        self.exe = harness.copy_player(self.folder / "app", exe_name="lumora", catalogue=catalogue_bytes([
+        self.exe = harness.copy_player(self.folder / "app", exe_name="lumora", catalogue=harness.catalogue_bytes([
             ("0", "clip", SERVER + "/media/clip.mp4", "M"),
             ("0", "game", "@SITE@/demo/snake.htm", "F"),
             ("1", "end", "", "F"),
@@ -96,16 +96,11 @@ class NoticePageTest(unittest.TestCase):
     def open_game(self):
         """Clicks the page channel until the browser takes it (the engine's library is asked for): the
         labels may still be coming one after another."""
-        def opened():
-            click(self.window.wid, channel_point(GAME))
-            try:
-                return harness.wait_for(lambda: "lumora: liblumora_web.so" in self.program.stderr() or
-                                        mapped(self.program.pid, "liblumora_web.so"), 2, "the engine's library")
-            except harness.WaitTimeout:
-                return None
-
         click(self.window.wid, category_point(0))
-        harness.wait_for(opened, 30, "the page channel to be taken")
+        harness.until_taken(self.program, lambda: click(self.window.wid, channel_point(GAME)),
+                            lambda _: "lumora: liblumora_web.so" in self.program.stderr() or
+                            mapped(self.program.pid, "liblumora_web.so"),
+                            "the page channel to be taken (the engine's library asked for)", timeout=30)
 
     def test_the_notice_page_a_stream_and_the_boss_key_need_no_engine_and_a_page_channel_starts_it(self):
         self.start()
@@ -180,9 +175,8 @@ class NoticePageTest(unittest.TestCase):
         self.open_game()
 
         def message_box():
-            for wid in harness.windows_of(self.program.pid, name=harness.CAPTION):
-                geo = harness.geometry(wid)
-                if wid != self.window.wid and geo and geo.viewable:
+            for wid, _ in harness.captioned_windows(self.program.pid):
+                if wid != self.window.wid:
                     return wid
             if not self.program.running():
                 raise AssertionError(f"the program ended (status {self.program.returncode}) without a message")

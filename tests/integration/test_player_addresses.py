@@ -67,9 +67,8 @@ class PlayerAddressTest(unittest.TestCase):
             tone = os.environ["LUMORA_SERVER_URL"] + "/media/tone.mp3"
             rows, files = writers(folder)
             channels = REFUSED + rows + [("广播", tone)]
-            text = "".join(f"0;;;;{title};;{address};;M\r\n" for title, address in channels) + "1;;;;end;;;;\r\n"
-            catalogue = Path(folder) / "DEZUV.dll"
-            catalogue.write_bytes(text.encode("gbk"))
+            catalogue = harness.write_catalogue(Path(folder) / "DEZUV.dll", [
+                ("0", title, address, "M") for title, address in channels] + [("1", "end", "", "")])
             done = subprocess.run([str(harness.bin_path("lumora-catalogue")), "probe", "--json", "--timeout", "10",
                                    str(catalogue)], capture_output=True, text=True, timeout=120)
             self.assertEqual(done.returncode, 1, done.stderr)

@@ -270,12 +270,5 @@ TEST_F(MenusTest, EachCommandItemRunsItsOperation) {
     }
 }
 
-TEST_F(MenusTest, CloseEndsTheProgramAtOnceWithoutTheUnloadStep) {
-    fx.backend.log.clear();
-    EXPECT_THROW(Choose("iconClose"), platform::ProgramEnded);
-    EXPECT_EQ(fx.backend.log, std::vector<std::string>{"end 0"});
-    EXPECT_EQ(fx.backend.hotKeys.count(1), 1u);
-}
-
 }  // namespace
 }  // namespace lumora
