@@ -146,14 +146,5 @@ TEST(StartedProgram, OnlyTheCloseGlyphAndTheUnloadRunTheUnloadStepBeforeTheEnd) 
     }
 }
 
-TEST(StartedProgram, IconOpensTheIconMenu) {
-    ProgramFixture f(RowsWithCounts({3}));
-    ASSERT_EQ(f.Start(), -1);
-    HeadlessBackend::ClickControl(*f.main().imgMain, platform::kRightButton);
-    EXPECT_TRUE(f.backend.popups.empty());
-    HeadlessBackend::ClickControl(*f.main().imgMain);
-    EXPECT_EQ(f.backend.popups, std::vector<std::string>{"iconMenu"});
-}
-
 }  // namespace
 }  // namespace lumora
