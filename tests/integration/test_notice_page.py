@@ -12,7 +12,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Program
+from harness import MAIN_WINDOW_SIZE, Program
 from test_playback import (PlayerTrace, category_point, channel_point, click_channel_until_taken, engine_process_tree,
                            page_processes)
 from test_web_browser import trace_lines, wait_loaded
@@ -129,6 +129,33 @@ class NoticePageTest(unittest.TestCase):
         wait_loaded(self.program, "lumora://site/demo/snake.htm")
         harness.wait_for(lambda: self.colour_at(GAME_BAR_POINT, "notice-game") == GAME_BAR, 30,
                          "the game on the screen")
+
+    def test_the_notice_page_is_drawn_to_the_scale_of_a_high_density_screen(self):
+        # The page is laid out in the window's own pixels: at 150 % and 200 % its bars and its links
+        # are where the window's scale puts them, its text drawn there, not a small page in a corner.
+        for scale in (1.5, 2.0):
+            with self.subTest(scale=scale):
+                def device(point):
+                    return tuple(round(v * scale) for v in point)
+
+                size = device(MAIN_WINDOW_SIZE)
+                with Program(self.exe, extra_env={"LUMORA_PLAYER_TRACE": "1", "QT_SCALE_FACTOR": str(scale)}) as program:
+                    wid = harness.wait_main_window(
+                        program, lambda g: abs(g.width - size[0]) <= 2 and abs(g.height - size[1]) <= 2,
+                        what=f"the main window at {size} device pixels")
+                    wait_loaded(program, "lumora://site/inform.htm")
+
+                    def drawn():
+                        shot = harness.screenshot(wid, f"notice-scaled-{scale}")
+                        bars = (harness.pixel(shot, *device(HEADER_POINT)) == NAVY and
+                                harness.pixel(shot, *device(LINKS_POINT)) == TEAL)
+                        return shot if bars else None
+
+                    shot = harness.wait_for(drawn, 30, f"the notice page's bars at {scale:g} times")
+                    x, y = device(HELP_LINK)
+                    half = device((12, 6))
+                    link = set(harness.pixels(shot, x - half[0], y - half[1], 2 * half[0], 2 * half[1]).values())
+                    self.assertGreater(len(link - {TEAL}), 2, f"no text of the help link at {x},{y}: {link}")
 
     def test_a_link_out_of_the_notice_page_opens_in_the_engine_and_the_page_back_frees_it(self):
         self.start()
