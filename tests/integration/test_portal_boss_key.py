@@ -78,13 +78,14 @@ class PortalBus:
         return harness.wait_for(lambda: (lambda found: found if len(found) >= count else None)(self.events(kind)),
                                 timeout, what)
 
-    def press(self, shortcut_id, repeats=0):
-        """The desktop reports the shortcut pressed (and held for repeats more reports); returns how
-        many sessions it was reported to."""
+    def press(self, shortcut_id, repeats=0, release=True):
+        """The desktop reports the shortcut pressed (and held for repeats more reports), then released
+        unless release is False; returns how many sessions it was reported to."""
+        method = "Press" if release else "PressWithoutRelease"
         out = harness.run_tool(
             "gdbus", "call", "--address", self.address, "--dest",
             f"org.freedesktop.impl.portal.desktop.{DESKTOP}", "--object-path", "/org/freedesktop/portal/desktop",
-            "--method", "org.lumora.test.Shortcuts.Press", shortcut_id, str(repeats), check=True)
+            "--method", f"org.lumora.test.Shortcuts.{method}", shortcut_id, str(repeats), check=True)
         return int(re.search(r"\(uint32 (\d+),\)", out).group(1))
 
     def dbus(self, dest, path, method, *args):
@@ -191,6 +192,44 @@ class PortalBossKeyTest(unittest.TestCase):
             self.wait_viewable(window, True, "the next press after the held one to show the window")
             harness.wait_for(lambda: watch.events()[-1:] == ["map"], 10, "the map of the window shown")
             self.assertEqual(watch.events(), ["unmap", "map"], "the held key toggled the window more than once")
+
+    def test_an_activation_sent_by_another_bus_client_does_not_hide_the_window(self):
+        # Any client of the session bus may emit a signal that looks like the portal's; only the
+        # portal's own count. The same session and shortcut, from the test's connection.
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        session, shortcut_id = bind["session"], bind["shortcuts"][0]["id"]
+        for signal_name in ("Activated", "Deactivated", "Activated"):
+            harness.run_tool("gdbus", "emit", "--address", bus.address, "--object-path",
+                             "/org/freedesktop/portal/desktop", "--signal",
+                             f"org.freedesktop.portal.GlobalShortcuts.{signal_name}", f"@o '{session}'",
+                             f"'{shortcut_id}'", "@t 0", "@a{sv} {}", check=True)
+        self.assertStaysViewable(window, "an activation sent by another client")
+        # The portal's own activation of the same session and shortcut does hide it.
+        self.assertEqual(bus.press(shortcut_id), 1)
+        self.wait_viewable(window, False, "the portal's activation to hide the window")
+
+    def test_on_a_desktop_that_never_reports_the_release_each_press_still_toggles_once(self):
+        # Without a release, a report more than a second after the last one is a new press; the
+        # repeats of one held key, 40 ms apart, are still one.
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        shortcut_id = bind["shortcuts"][0]["id"]
+        with harness.MapWatch(window.wid) as watch:
+            self.assertEqual(bus.press(shortcut_id, repeats=10, release=False), 1)
+            self.wait_viewable(window, False, "the held key to hide the window")
+            time.sleep(2.5)  # the gap that makes the next report a new press, well over its second
+            self.assertEqual(bus.press(shortcut_id, repeats=10, release=False), 1)
+            self.wait_viewable(window, True, "the next press, with no release between, to show the window")
+            # Reports are handled in order: once a later press has hidden the window again, every
+            # report of the second held one has been handled, and each toggle would have shown in
+            # the window's maps.
+            time.sleep(2.5)
+            self.assertEqual(bus.press(shortcut_id), 1)
+            self.wait_viewable(window, False, "a later press to hide the window again")
+            harness.wait_for(lambda: watch.events()[-1:] == ["unmap"], 10, "the unmap of the window hidden")
+            self.assertEqual(watch.events(), ["unmap", "map", "unmap"],
+                             "a press without a release toggled more than once")
 
     def test_only_the_first_copy_binds_the_key_and_its_session_closes_with_it(self):
         bus = PortalBus(self)
