@@ -382,6 +382,18 @@ def write_catalogue(path, rows):
     return path
 
 
+def probe(catalogue, timeout=10):
+    """Runs lumora-catalogue probe --json on a list file; returns (the finished run, {title: (verdict,
+    reason)} of its channels)."""
+    done = subprocess.run([str(bin_path("lumora-catalogue")), "probe", "--json", "--timeout", str(timeout),
+                           str(catalogue)], capture_output=True, text=True, timeout=120)
+    try:
+        channels = json.loads(done.stdout)["channels"]
+    except (ValueError, KeyError) as error:
+        raise AssertionError(f"probe wrote no report ({error}): {done.stdout}{done.stderr}") from None
+    return done, {c["title"]: (c["verdict"], c["reason"]) for c in channels}
+
+
 # --- the program ---------------------------------------------------------------------------------
 
 
