@@ -229,6 +229,12 @@ class MapWatch:
                 self.seen.append("map" if kind == self.MAP_NOTIFY else "unmap")
         return list(self.seen)
 
+    def toggles(self, last, timeout=10):
+        """Waits until the window's latest map or unmap is last ('map' or 'unmap'); returns them all.
+        A key that toggles the window once per press shows as one of them per press."""
+        wait_for(lambda: self.events()[-1:] == [last], timeout, f"the window's {last}")
+        return self.events()
+
     def close(self):
         if self.display:
             self.xlib.XCloseDisplay(self.display)

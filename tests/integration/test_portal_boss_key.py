@@ -190,24 +190,32 @@ class PortalBossKeyTest(unittest.TestCase):
             self.wait_viewable(window, False, "the held key to hide the window")
             bus.press(shortcut["id"])
             self.wait_viewable(window, True, "the next press after the held one to show the window")
-            harness.wait_for(lambda: watch.events()[-1:] == ["map"], 10, "the map of the window shown")
-            self.assertEqual(watch.events(), ["unmap", "map"], "the held key toggled the window more than once")
+            self.assertEqual(watch.toggles("map"), ["unmap", "map"], "the held key toggled the window more than once")
 
     def test_an_activation_sent_by_another_bus_client_does_not_hide_the_window(self):
         # Any client of the session bus may emit a signal that looks like the portal's; only the
-        # portal's own count. The same session and shortcut, from the test's connection.
+        # portal's own count. The same session and shortcut, pressed and released, from a connection
+        # of the test's that stays on the bus until its signals are through.
         bus = PortalBus(self)
         window, bind = self.start_bound(bus)
         session, shortcut_id = bind["session"], bind["shortcuts"][0]["id"]
-        for signal_name in ("Activated", "Deactivated", "Activated"):
-            harness.run_tool("gdbus", "emit", "--address", bus.address, "--object-path",
-                             "/org/freedesktop/portal/desktop", "--signal",
-                             f"org.freedesktop.portal.GlobalShortcuts.{signal_name}", f"@o '{session}'",
-                             f"'{shortcut_id}'", "@t 0", "@a{sv} {}", check=True)
-        self.assertStaysViewable(window, "an activation sent by another client")
-        # The portal's own activation of the same session and shortcut does hide it.
-        self.assertEqual(bus.press(shortcut_id), 1)
-        self.wait_viewable(window, False, "the portal's activation to hide the window")
+        spoof = ("import dbus, sys, time\n"
+                 "bus = dbus.bus.BusConnection(sys.argv[1])\n"
+                 "for name in ('Activated', 'Deactivated'):\n"
+                 "    signal = dbus.lowlevel.SignalMessage('/org/freedesktop/portal/desktop',\n"
+                 "                                         'org.freedesktop.portal.GlobalShortcuts', name)\n"
+                 "    signal.append(dbus.ObjectPath(sys.argv[2]), sys.argv[3], dbus.UInt64(0),\n"
+                 "                  dbus.Dictionary({}, signature='sv'), signature='osta{sv}')\n"
+                 "    bus.send_message(signal)\n"
+                 "bus.flush()\n"
+                 "time.sleep(1)\n")
+        with harness.MapWatch(window.wid) as watch:
+            subprocess.run([SYSTEM_PYTHON, "-c", spoof, bus.address, session, shortcut_id], check=True, timeout=30)
+            harness.expect_quiet(window.program, watch.events, QUIET_PERIOD,
+                                 "the window toggled by an activation from another client")
+            # The portal's own activation of the same session and shortcut does hide it.
+            self.assertEqual(bus.press(shortcut_id), 1)
+            self.assertEqual(watch.toggles("unmap"), ["unmap"])
 
     def test_on_a_desktop_that_never_reports_the_release_each_press_still_toggles_once(self):
         # Without a release, a report more than a second after the last one is a new press; the
@@ -227,8 +235,7 @@ class PortalBossKeyTest(unittest.TestCase):
             time.sleep(2.5)
             self.assertEqual(bus.press(shortcut_id), 1)
             self.wait_viewable(window, False, "a later press to hide the window again")
-            harness.wait_for(lambda: watch.events()[-1:] == ["unmap"], 10, "the unmap of the window hidden")
-            self.assertEqual(watch.events(), ["unmap", "map", "unmap"],
+            self.assertEqual(watch.toggles("unmap"), ["unmap", "map", "unmap"],
                              "a press without a release toggled more than once")
 
     def test_only_the_first_copy_binds_the_key_and_its_session_closes_with_it(self):
