@@ -1,6 +1,7 @@
 #include "catalogue/fetch.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
@@ -8,6 +9,46 @@
 
 namespace lumora {
 namespace {
+
+// libcurl and what it stands on (two TLS libraries, LDAP, SSH, Kerberos: some twenty-five
+// libraries) took the player longer to load and relocate than Qt's own, before its window could
+// show. The player fetches only after the window is up (a guide) or when asked (a list), so the
+// library is opened at the first fetch. The name is libcurl's soname, unchanged since 2006.
+struct Curl {
+    void* library = nullptr;
+    CURL* (*easyInit)() = nullptr;
+    void (*easyCleanup)(CURL*) = nullptr;
+    CURLcode (*easySetopt)(CURL*, CURLoption, ...) = nullptr;
+    CURLcode (*easyPerform)(CURL*) = nullptr;
+    CURLcode (*easyGetinfo)(CURL*, CURLINFO, ...) = nullptr;
+    const char* (*easyStrerror)(CURLcode) = nullptr;
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+// Opened once for the process (a static's initialisation is safe across threads), with its
+// global set-up, and never closed: the TLS libraries behind it do not all unload cleanly.
+const Curl* TheCurl() {
+    static const Curl curl = [] {
+        Curl found;
+        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        CURLcode (*globalInit)(long) = nullptr;
+        if (library && Find(library, "curl_easy_init", found.easyInit) &&
+            Find(library, "curl_easy_cleanup", found.easyCleanup) &&
+            Find(library, "curl_easy_setopt", found.easySetopt) &&
+            Find(library, "curl_easy_perform", found.easyPerform) &&
+            Find(library, "curl_easy_getinfo", found.easyGetinfo) &&
+            Find(library, "curl_easy_strerror", found.easyStrerror) &&
+            Find(library, "curl_global_init", globalInit) && globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK)
+            found.library = library;
+        return found;
+    }();
+    return curl.library ? &curl : nullptr;
+}
 
 struct Reception {
     const std::function<bool(std::string_view)>* receive;
@@ -60,7 +101,12 @@ bool IsHttpAddress(std::string_view argument) {
 FetchOutcome FetchInPieces(const std::string& url, const FetchLimits& limits,
                            const std::function<bool(std::string_view)>& receive) {
     FetchOutcome outcome;
-    std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    const Curl* lib = TheCurl();
+    if (!lib) {
+        outcome.error = "libcurl cannot be loaded";
+        return outcome;
+    }
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(lib->easyInit(), lib->easyCleanup);
     if (!curl) {
         outcome.error = "libcurl cannot start";
         return outcome;
@@ -68,34 +114,34 @@ FetchOutcome FetchInPieces(const std::string& url, const FetchLimits& limits,
     Reception reception{&receive, limits.maxBytes};
     char message[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every compression libcurl knows
-    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, limits.timeoutSeconds);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(limits.timeoutSeconds, 15L));
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "lumora-catalogue");
-    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);  // an error page is no body
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Receive);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reception);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, message);
+    lib->easySetopt(c, CURLOPT_URL, url.c_str());
+    lib->easySetopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easySetopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(c, CURLOPT_MAXREDIRS, 5L);
+    lib->easySetopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib->easySetopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib->easySetopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every compression libcurl knows
+    lib->easySetopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    lib->easySetopt(c, CURLOPT_TIMEOUT, limits.timeoutSeconds);
+    lib->easySetopt(c, CURLOPT_CONNECTTIMEOUT, std::min(limits.timeoutSeconds, 15L));
+    lib->easySetopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib->easySetopt(c, CURLOPT_USERAGENT, "lumora-catalogue");
+    lib->easySetopt(c, CURLOPT_FAILONERROR, 1L);  // an error page is no body
+    lib->easySetopt(c, CURLOPT_WRITEFUNCTION, Receive);
+    lib->easySetopt(c, CURLOPT_WRITEDATA, &reception);
+    lib->easySetopt(c, CURLOPT_ERRORBUFFER, message);
     if (limits.going) {
         reception.going = &limits.going;
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, Going);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &reception);
+        lib->easySetopt(c, CURLOPT_NOPROGRESS, 0L);
+        lib->easySetopt(c, CURLOPT_XFERINFOFUNCTION, Going);
+        lib->easySetopt(c, CURLOPT_XFERINFODATA, &reception);
     }
-    const CURLcode result = curl_easy_perform(c);
+    const CURLcode result = lib->easyPerform(c);
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    lib->easyGetinfo(c, CURLINFO_RESPONSE_CODE, &status);
     if (char* effective = nullptr;
-        curl_easy_getinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        lib->easyGetinfo(c, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         outcome.url = effective;
     if (outcome.url.empty()) outcome.url = url;
     const long timeout = limits.timeoutSeconds;
@@ -118,7 +164,7 @@ FetchOutcome FetchInPieces(const std::string& url, const FetchLimits& limits,
     } else if (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CACERT_BADFILE) {
         outcome.error = "certificate not trusted";
     } else if (result != CURLE_OK) {
-        outcome.error = message[0] != '\0' ? message : curl_easy_strerror(result);
+        outcome.error = message[0] != '\0' ? message : lib->easyStrerror(result);
     }
     return outcome;
 }

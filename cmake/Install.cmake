@@ -51,11 +51,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The libraries the programs link to are found by dpkg-shlibdeps (Qt and its web engine with its
 # helper process, libmpv, libcurl, xcb, the C++ runtime); named here is what they load without
-# linking: Qt's X11 platform plugin, OpenGL drivers, the Chinese font, the desktop's opener
+# linking: libcurl (the player opens it at its first download), Qt's X11 platform plugin, OpenGL drivers, the Chinese font, the desktop's opener
 # for mail and web links, Qt's own translations (its dialogs' buttons and menus in Chinese), and
 # the trusted authorities https streams are verified against (GnuTLS does not depend on them,
 # libcurl only recommends them; without them no https channel plays).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fontconfig, fonts-wqy-microhei, xdg-utils, ca-certificates, qt6-translations-l10n")
+    "libcurl4, qt6-qpa-plugins, libgl1-mesa-dri, libegl-mesa0, libglx-mesa0, fontconfig, fonts-wqy-microhei, xdg-utils, ca-certificates, qt6-translations-l10n")
 include(CPack)

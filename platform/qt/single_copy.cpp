@@ -1,5 +1,7 @@
 #include "platform/qt/single_copy.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +13,12 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QMetaObject>
 #include <QStandardPaths>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <utility>
 
 namespace platform::qt {
@@ -30,6 +34,50 @@ void Say(const char* what, const QString& detail = {}) {
     std::fprintf(stderr, "lumora: %s%s%s\n", what, detail.isEmpty() ? "" : ": ", qPrintable(detail));
     std::fflush(stderr);
 }
+
+// Two copies started at once take turns from looking for a holder to becoming it. An flock on a
+// file in the private runtime folder, removed again by its holder: the kernel drops the lock when
+// a copy dies, so nothing stale can stop a start, and nothing is synced to the disk (QLockFile
+// did, milliseconds before the window could show where that folder is not in memory).
+class TurnLock {
+  public:
+    TurnLock(const QString& path, int waitMs) : path_(QFile::encodeName(path)) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        while (fd_ < 0 && std::chrono::steady_clock::now() < until) {
+            const int fd = ::open(path_.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) return;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd)) {
+                fd_ = fd;
+                return;
+            }
+            // Busy, or taken on a file its holder removed meanwhile: the next turn opens anew.
+            const bool busy = errno == EWOULDBLOCK || errno == EINTR || errno == 0;
+            ::close(fd);
+            if (!busy) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~TurnLock() {
+        if (fd_ < 0) return;
+        ::unlink(path_.constData());
+        ::close(fd_);
+    }
+    TurnLock(const TurnLock&) = delete;
+    TurnLock& operator=(const TurnLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+  private:
+    bool SameFile(int fd) const {
+        struct stat open {
+        }, named{};
+        errno = 0;
+        return ::fstat(fd, &open) == 0 && ::stat(path_.constData(), &named) == 0 &&
+               open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    }
+
+    QByteArray path_;
+    int fd_ = -1;
+};
 
 bool BusUsable() {
     // Without an address libdbus would try to start a bus of its own: only a session that has
@@ -129,8 +177,9 @@ bool SingleCopy::ClaimSocket(const QString& list) {
         return false;
     }
     // Looking for a holder and becoming it is one step for two copies started at once.
-    QLockFile lock(path + QStringLiteral(".lock"));
-    if (!lock.tryLock(kAnswerMs)) Say("cannot lock", lock.fileName());
+    const QString lockPath = path + QStringLiteral(".lock");
+    const TurnLock lock(lockPath, kAnswerMs);
+    if (!lock.Held()) Say("cannot lock", lockPath);
 
     QLocalSocket holder;
     holder.connectToServer(path);
