@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/catch_up.h"
 #include "app/guide_reading.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/search.h"
@@ -64,6 +65,7 @@ struct Program {
     SearchFieldState searchField;
     ProductLinks links;
     GuideState guide;
+    CatchupOffer catchupOffer;  // what the player's menu offered when it last popped up
     // What the grid, playback and the keys ask of the others, filled in by WireFeatureRequests.
     GridRequests gridRequests;
     PlaybackRequests playbackRequests;

@@ -1,5 +1,6 @@
 #include "app/wiring.h"
 
+#include "app/catch_up.h"
 #include "app/guide_reading.h"
 #include "app/startup.h"
 #include "app/user_list.h"
@@ -28,6 +29,9 @@ void WireMenus(Program& p) {
     c.ImportList = [&p] { ImportListCommand(p); };
     c.UpdateList = [&p] { UpdateListCommand(p); };
     c.RestoreList = [&p] { RestoreListCommand(p); };
+    c.FromStart = [&p] { PlayFromStart(p); };
+    c.BackToLive = [&p] { BackToLive(p); };
+    c.PlayListedProgramme = [&p](std::size_t index) { PlayListedProgramme(p, index); };
 
     MenuLinks& links = p.menus.links;
     links.NoticePageUrl = p.links.NoticePageUrl;
@@ -73,9 +77,11 @@ void WireFeatureRequests(Program& p) {
     playback.ChannelOpened = [&p] {
         SearchChannelOpened(p.searchFieldParts());
         ShowGuide(p);
+        SayChannelOverPicture(p);
     };
     playback.PlayerMenu = [&p](bool otherLines) {
         MenuItemOf(p.menus, MenuItemId::mpLine).SetVisible(otherLines);
+        ShowCatchupItems(p);
         PopupMenu(p.menus, MenuId::mpMedia);
     };
 

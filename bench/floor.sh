@@ -18,12 +18,9 @@ fi
 build=${1:-$repo/build}
 turns=${2:-7}
 seconds=${3:-40}
-for exe in lumora bench-empty-window bench-map-time bench-ticker-floor; do
-    if [[ ! -x $build/bin/$exe ]]; then
-        echo "floor.sh: $build/bin/$exe does not exist: build first" >&2
-        exit 1
-    fi
-done
+# shellcheck source=common.sh
+. "$repo/bench/common.sh"
+bench_need floor.sh "$build" lumora bench-empty-window bench-map-time bench-ticker-floor
 
 # shellcheck source=../scripts/private-display.sh
 . "$repo/scripts/private-display.sh"
@@ -34,20 +31,8 @@ hz=$(getconf CLK_TCK)
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# The process and every process below it (the web engine's helpers).
-family() {
-    local p=$1 child
-    echo "$p"
-    for child in $(pgrep -P "$p"); do family "$child"; done
-}
-ticks() {
-    local total=0 p t
-    for p in $(family "$1"); do
-        t=$(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)
-        total=$((total + t))
-    done
-    echo "$total"
-}
+# CPU ticks of the process and its helpers.
+ticks() { bench_cpu_ticks "$1" | cut -d' ' -f2; }
 # idle_cpu COMMAND...: % of one core over $seconds, after 8 s for the start to settle.
 idle_cpu() {
     "$@" >/dev/null 2>&1 &

@@ -18,17 +18,10 @@ guide=${1:-/work/shared/data/guides/cn-aggregated-2026-07-14.xml.gz}
 runs=${2:-3}
 playlist=${LUMORA_BENCH_PLAYLIST:-/work/shared/data/playlists/cn.m3u}
 
-for exe in lumora lumora-catalogue; do
-    if [[ ! -x $build/bin/$exe ]]; then
-        echo "guide-player.sh: $build/bin/$exe is missing; build first" >&2
-        exit 1
-    fi
-done
-
-if [[ -z ${DISPLAY:-} ]]; then
-    exec "$repo/scripts/testenv/env.sh" "$build" -- "$0" "$@"
-fi
-export LUMORA_MPV_TEST=1
+# shellcheck source=common.sh
+. "$repo/bench/common.sh"
+bench_need guide-player.sh "$build" lumora lumora-catalogue
+bench_on_display "$build" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

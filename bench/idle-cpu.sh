@@ -29,23 +29,9 @@ private_display_start
 
 ticks_per_second=$(getconf CLK_TCK)
 
-# The process and every process below it (the web engine's helpers).
-family() {
-    local p=$1 child
-    echo "$p"
-    for child in $(pgrep -P "$p"); do family "$child"; done
-}
-
-# CPU time used so far, in clock ticks: "own total".
-cpu_ticks() {
-    local own total=0 p t
-    own=$(awk '{print $14 + $15}' "/proc/$pid/stat")
-    for p in $(family "$pid"); do
-        t=$(awk '{print $14 + $15}' "/proc/$p/stat" 2>/dev/null || echo 0)
-        total=$((total + t))
-    done
-    echo "$own $total"
-}
+# shellcheck source=common.sh
+. "$repo/bench/common.sh"
+cpu_ticks() { bench_cpu_ticks "$pid"; }
 
 # measure: prints "own% total%" of one core over the measuring time.
 measure() {

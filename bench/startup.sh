@@ -13,17 +13,10 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${LUMORA_BUILD_DIR:-$repo/build}
 runs=${1:-10}
 
-for exe in lumora lumora-catalogue; do
-    if [[ ! -x $build/bin/$exe ]]; then
-        echo "startup.sh: $build/bin/$exe is missing; build first (scripts/run.sh or scripts/test.sh)" >&2
-        exit 1
-    fi
-done
-
-if [[ -z ${DISPLAY:-} ]]; then
-    exec "$repo/scripts/testenv/env.sh" "$build" -- "$0" "$@"
-fi
-export LUMORA_MPV_TEST=1
+# shellcheck source=common.sh
+. "$repo/bench/common.sh"
+bench_need startup.sh "$build" lumora lumora-catalogue
+bench_on_display "$build" "$0" "$@"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

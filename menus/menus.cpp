@@ -5,6 +5,7 @@
 #include "menus/menus.h"
 
 #include <stdexcept>
+#include <tuple>
 
 namespace lumora {
 
@@ -35,6 +36,14 @@ std::unique_ptr<MenuItem> BuildMediaMenu(MenuOwner& owner) {
     MenuItem& line = menu->Add("mpLine", "切换线路");
     line.SetVisible(false);
     Share(owner, MenuItemId::mpLine, line);
+    // Shown only for a channel whose line has an archive (and the last while one of it plays).
+    for (const auto& [id, name, caption] : {std::tuple{MenuItemId::mpGuide, "mpGuide", "节目单"},
+                                            std::tuple{MenuItemId::mpFromStart, "mpFromStart", "从头播放"},
+                                            std::tuple{MenuItemId::mpLive, "mpLive", "返回直播"}}) {
+        MenuItem& item = menu->Add(name, caption);
+        item.SetVisible(false);
+        Share(owner, id, item);
+    }
     return menu;
 }
 
@@ -119,6 +128,8 @@ void WireCommands(MenuOwner& owner) {
     on("ImportList", [&c] { c.ImportList(); });
     on("UpdateList", [&c] { c.UpdateList(); });
     on("RestoreList", [&c] { c.RestoreList(); });
+    on("mpFromStart", [&c] { c.FromStart(); });
+    on("mpLive", [&c] { c.BackToLive(); });
     for (const char* name : kServiceItems) {
         on(name, [&owner, name] { owner.commands.ShowServicePage(ServiceLink(owner, name)); });
     }
@@ -166,6 +177,16 @@ platform::MenuItem& MenuItemOf(MenuOwner& owner, MenuItemId item) {
 platform::MenuItem& MenuItemNamed(MenuOwner& owner, const std::string& itemName) {
     if (MenuItem* item = FindItem(frmMenu(owner), itemName)) return *item;
     throw std::out_of_range("no menu item named " + itemName);
+}
+
+void FillProgrammeList(MenuOwner& owner, const std::vector<ListedProgramme>& programmes) {
+    MenuItem& list = MenuItemOf(owner, MenuItemId::mpGuide);
+    list.ClearItems();
+    for (std::size_t i = 0; i < programmes.size(); ++i) {
+        MenuItem& item = list.Add("mpGuide" + std::to_string(i), programmes[i].caption);
+        item.SetEnabled(programmes[i].playable);
+        item.Click = [&owner, i] { owner.commands.PlayListedProgramme(i); };
+    }
 }
 
 std::string ServiceLink(const MenuOwner& owner, std::string_view itemName) {

@@ -33,6 +33,10 @@ struct MenuCommands {
     std::function<void()> ImportList;   // ImportList: the channel-list dialog
     std::function<void()> UpdateList;   // UpdateList: the user's list again from its addresses
     std::function<void()> RestoreList;  // RestoreList: back to the list beside the program
+    std::function<void()> FromStart;    // mpFromStart: the programme on now, from its start
+    std::function<void()> BackToLive;   // mpLive: the channel live again after a catch-up
+    // An entry of the programme list (mpGuide), by its place in the list last filled in.
+    std::function<void(std::size_t index)> PlayListedProgramme;
     // Pops a menu up at the mouse pointer, owned by the main window.
     std::function<void(platform::MenuItem& menu)> PopUp;
 };
@@ -50,10 +54,28 @@ struct MenuLinks {
 // these, so a misspelt one does not compile. The enumerators are the menus' form-model names.
 enum class MenuId : std::uint8_t { mpMedia, Help, tools, iconMenu };
 // The items whose look the rest of the program changes: the display modes caption the switch and
-// hide the two mini items, playback shows the line item for a channel of several lines, and the
-// user's list decides whether it can be updated or given up.
-enum class MenuItemId : std::uint8_t { mpLine, mpSwitch, mpMini, iconMini, UpdateList, RestoreList };
-inline constexpr std::size_t kSharedMenuItems = 6;
+// hide the two mini items, playback shows the line item for a channel of several lines, the
+// user's list decides whether it can be updated or given up, and the channel's archive whether
+// the programme list, the start of the programme and the way back to live are offered.
+enum class MenuItemId : std::uint8_t {
+    mpLine,
+    mpSwitch,
+    mpMini,
+    iconMini,
+    UpdateList,
+    RestoreList,
+    mpGuide,
+    mpFromStart,
+    mpLive
+};
+inline constexpr std::size_t kSharedMenuItems = 9;
+
+// One entry of the player's programme list: its caption, and whether it can be chosen (a
+// programme of the archive, or the one on now).
+struct ListedProgramme {
+    std::string caption;
+    bool playable = false;
+};
 
 // frmMenu: created on first use, never shown; owns the four menus.
 struct MenuOwner {
@@ -76,6 +98,10 @@ void PopupMenu(MenuOwner& owner, MenuId menu);
 platform::MenuItem& MenuItemOf(MenuOwner& owner, MenuItemId item);
 // Any item by its form-model name, as a user finds it by its place; creates the menus if needed.
 platform::MenuItem& MenuItemNamed(MenuOwner& owner, const std::string& itemName);
+
+// Fills the programme list (mpGuide) afresh; choosing entry i calls PlayListedProgramme(i). The
+// entries are named "mpGuide0", "mpGuide1", ...
+void FillProgrammeList(MenuOwner& owner, const std::vector<ListedProgramme>& programmes);
 
 // The address of a web-service link item ("TVsszn", "user", "RUL", "mess", ...).
 std::string ServiceLink(const MenuOwner& owner, std::string_view itemName);

@@ -58,6 +58,16 @@ class MediaPlayer : public Control {
     // while it plays; empty when none is known.
     virtual void SetProgramme(const std::string& title) = 0;
 
+    // Catch-up: `address` (a programme of the channel's archive, from the current line's rule)
+    // plays as a finite stream, the status line saying "回看 WHAT"; at its end, if it fails, or
+    // when asked with the empty address, the current line plays live again. URL stays the
+    // channel's. LineNumber: the current line, 1-based; 0 without a channel.
+    virtual void PlayCatchup(const std::string& address, const std::string& what) = 0;
+    virtual bool CatchupPlays() const = 0;
+    virtual int LineNumber() const = 0;
+    // Words over the picture for a few seconds while the player's bar is hidden.
+    virtual void SayOverPicture(const std::string& text) = 0;
+
     virtual PlayerActivity Activity() const = 0;
     // The stream that plays has a picture (a radio channel has none).
     virtual bool HasVideo() const = 0;

@@ -311,6 +311,9 @@ class MenuItem {
     void SetCaption(std::string v) { caption_ = std::move(v); }
     bool Visible() const { return visible_; }
     void SetVisible(bool v) { visible_ = v; }
+    // A disabled item is shown greyed and cannot be chosen.
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool v) { enabled_ = v; }
     bool IsSeparator() const { return caption_ == "-"; }
 
     MenuItem& Add(std::unique_ptr<MenuItem> item);
@@ -318,6 +321,8 @@ class MenuItem {
         return Add(std::make_unique<MenuItem>(std::move(name), std::move(caption)));
     }
     const std::vector<std::unique_ptr<MenuItem>>& Items() const { return items_; }
+    // The items under this one go (a list made afresh each time the menu pops up).
+    void ClearItems() { items_.clear(); }
     // Depth-first search by name, including this item.
     MenuItem* Find(const std::string& name);
 
@@ -330,6 +335,7 @@ class MenuItem {
     std::string name_;
     std::string caption_;
     bool visible_ = true;
+    bool enabled_ = true;
     std::vector<std::unique_ptr<MenuItem>> items_;
 };
 

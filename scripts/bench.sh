@@ -8,6 +8,7 @@
 #   bench/zap                   click to first frame against an idle mpv
 #   bench/startup.sh            our start-up again, and the 1001-row channel list
 #   bench/idle-cpu.sh           idle CPU with the ticker on and off
+#   bench/floor.sh              start-up beside an empty Qt window, idle CPU over 7 turns
 # Everything it prints is also kept in build-release/bench-results/. Exits non-zero
 # when a run failed (a soak failure included); a goal missed is reported, not fatal.
 #
@@ -48,6 +49,7 @@ step() {
     step "zap" python3 "$repo/bench/zap"
     step "start-up and channel list" "$repo/bench/startup.sh"
     step "idle CPU" "$repo/bench/idle-cpu.sh" "$build" 20
+    step "beside the floors" "$repo/bench/floor.sh" "$build" 7 40
     printf '\n'
     if [[ ${#failed[@]} -eq 0 ]]; then
         echo "bench.sh: every run finished"

@@ -11,6 +11,7 @@ namespace lumora {
 // --- what the user asks --------------------------------------------------------------------------
 
 void PlaybackSession::Open(const std::string& address) {
+    catchup_.reset();
     lines_.clear();
     line_ = 0;
     if (address.empty()) {
@@ -29,6 +30,10 @@ void PlaybackSession::Open(const std::string& address) {
 
 void PlaybackSession::Play() {
     if (lines_.empty()) return;
+    if (catchup_) {
+        Load(LoadKind::Chosen);  // the programme again from its start
+        return;
+    }
     linesTried_ = 0;
     PlayLine(line_);
 }
@@ -49,6 +54,7 @@ void PlaybackSession::StayOnLine() {
 // --- the lines of a channel ----------------------------------------------------------------------
 
 void PlaybackSession::PlayLine(std::size_t line) {
+    catchup_.reset();
     line_ = line;
     address_ = lines_[line];
     ++linesTried_;
@@ -67,9 +73,33 @@ bool PlaybackSession::StepToNextLine(PlayerStatus failure, const std::string& er
 }
 
 bool PlaybackSession::MovedToNextLine(PlayerStatus failure, const std::string& errorWords) {
+    // An archive that fails is no reason to leave the line it belongs to.
+    if (catchup_) {
+        BackToLive(StatusText(failure, 0, errorWords));
+        return true;
+    }
     if (!StepToNextLine(failure, errorWords)) return false;
     Load(LoadKind::Chosen);
     return true;
+}
+
+void PlaybackSession::PlayCatchup(const std::string& address, const std::string& what) {
+    if (lines_.empty()) return;
+    if (address.empty()) {
+        BackToLive("asked");
+        return;
+    }
+    catchup_ = what;
+    address_ = address;
+    leftLineWords_.clear();
+    host_.Note("catch-up " + what);
+    Load(LoadKind::Chosen);
+}
+
+void PlaybackSession::BackToLive(const std::string& why) {
+    host_.Note("live again after catch-up: " + why);
+    linesTried_ = 0;
+    PlayLine(line_);
 }
 
 void PlaybackSession::Stop() {
@@ -102,6 +132,12 @@ void PlaybackSession::Load(LoadKind kind) {
     // The address may carry the header fields its server wants after a "|". Refused lines are
     // passed over here, one after another, not by a call per line: a row may hold many.
     StreamAddress stream = SplitStreamAddress(address_);
+    if (catchup_ && !IsPlayableAddress(stream.url)) {
+        host_.Note("refused " + stream.url);
+        catchup_.reset();
+        address_ = lines_[line_];
+        stream = SplitStreamAddress(address_);
+    }
     while (!IsPlayableAddress(stream.url)) {
         host_.Note("refused " + stream.url);
         if (!StepToNextLine(PlayerStatus::UnsupportedAddress)) {
@@ -174,6 +210,7 @@ void PlaybackSession::EndPlayback(PlayerStatus why, const std::string& errorWord
 // A stream that had played and then stopped delivering is a drop, if it is live; so is any end of
 // a try to bring one back.
 bool PlaybackSession::WillReconnect() const {
+    if (catchup_) return false;  // a programme from the archive has an end: it finished
     if (reconnect_.Active()) return true;
     return playedChannel_ && IsLiveStream(SplitStreamAddress(address_).url, HasAnEnd(length_));
 }
@@ -191,6 +228,10 @@ void PlaybackSession::OnEntryEnded(PlayerStatus failure, const std::string& erro
     if (WillReconnect()) {
         // An end without an error while bringing a stream back still means it is not back.
         Dropped(failure == PlayerStatus::Stopped ? PlayerStatus::CannotConnect : failure, errorWords);
+        return;
+    }
+    if (catchup_) {
+        BackToLive(IsFailure(failure) ? StatusText(failure, 0, errorWords) : "its end");
         return;
     }
     if (IsFailure(failure) && MovedToNextLine(failure, errorWords)) return;
@@ -415,27 +456,41 @@ void PlaybackSession::Show(PlayerStatus status, int percent, const std::string& 
     // Which line plays, for a channel with several; the failure that ends the last is said as
     // for a channel with one.
     const bool movingOn = !leftLineWords_.empty() && status == PlayerStatus::Connecting;
-    if (lines_.size() > 1 && WantsToPlay(status)) {
+    if (lines_.size() > 1 && WantsToPlay(status) && !catchup_) {
         const std::string which = "线路 " + std::to_string(line_ + 1) + "/" + std::to_string(lines_.size());
         text = movingOn ? leftLineWords_ + "，正在尝试" + which : text + "（" + which + "）";
     }
-    if (status == PlayerStatus::Playing && !programme_.empty()) text += " · " + programme_;
+    if (status == PlayerStatus::Playing && catchup_) {
+        text = "回看 " + *catchup_;
+    } else if (status == PlayerStatus::Playing && !programme_.empty()) {
+        text += " · " + programme_;
+    }
     if (status == status_ && text == statusText_) return;
     status_ = status;
     statusText_ = std::move(text);
     // Without the bar there is no status line: failures, reconnecting and the move to another
     // line go over the picture.
     if (!barShown_ && (ShowsOverPicture(status) || movingOn)) {
+        sayingOverPicture_ = false;
         overPicture_ = statusText_;
         host_.DrawOverPicture(overPicture_);
         host_.StartTimer(SessionTimer::OverPicture, kOverPictureMs);
-    } else if (status != PlayerStatus::Buffering) {
+    } else if (status != PlayerStatus::Buffering && !sayingOverPicture_) {
         ClearOverPicture();
     }
     host_.ShowStatus(status_, percent, statusText_);
 }
 
+void PlaybackSession::SayOverPicture(const std::string& text) {
+    if (barShown_ || text.empty()) return;  // the status line is there to read
+    sayingOverPicture_ = true;
+    overPicture_ = text;
+    host_.DrawOverPicture(overPicture_);
+    host_.StartTimer(SessionTimer::OverPicture, kOverPictureMs);
+}
+
 void PlaybackSession::ClearOverPicture() {
+    sayingOverPicture_ = false;
     host_.StopTimer(SessionTimer::OverPicture);
     if (overPicture_.empty()) return;
     overPicture_.clear();

@@ -114,6 +114,14 @@ class PlaybackSession {
     // What the channel shows now, from the programme guide: while it plays the status line says
     // "正在播放 · TITLE". Empty says nothing more.
     void SetProgramme(const std::string& title);
+    // A programme that has aired, from the archive of the channel's current line: `address` (with
+    // its header suffix) plays as a finite stream, never brought back when it ends, and the status
+    // line says "回看 WHAT" while it plays. At its end, if it fails, or when asked with the empty
+    // address, the current line plays live again. Nothing without a channel.
+    void PlayCatchup(const std::string& address, const std::string& what);
+    // Words over the picture for kOverPictureMs while the bar is hidden, kept through the start of
+    // the stream; a failure or reconnecting that must go over the picture takes their place.
+    void SayOverPicture(const std::string& text);
 
     // --- facts from the engine ---
     void LoadAnswered(std::uint64_t load, std::int64_t firstEntry);
@@ -153,6 +161,8 @@ class PlaybackSession {
     int LineNumber() const { return lines_.empty() ? 0 : static_cast<int>(line_) + 1; }
     int LineCount() const { return static_cast<int>(lines_.size()); }
     bool BarShown() const { return barShown_; }
+    // A catch-up plays, or is on its way, or was stopped by the user (Play starts it again).
+    bool CatchupPlays() const { return catchup_.has_value(); }
     // The current entry has started and not ended.
     bool EntryRunning() const { return started_; }
     bool HasVideo() const { return video_; }
@@ -168,6 +178,8 @@ class PlaybackSession {
     enum class LoadKind { Chosen, Retry };
     void Load(LoadKind kind);
     void PlayLine(std::size_t line);
+    // The catch-up is over: the current line plays live again.
+    void BackToLive(const std::string& why);
     // Makes the next line current, unless every line has been tried (then false).
     bool StepToNextLine(PlayerStatus failure, const std::string& errorWords = {});
     // The current line failed for good: plays the next line, unless every line has been tried
@@ -229,7 +241,9 @@ class PlaybackSession {
     PlayerStatus status_ = PlayerStatus::Idle;
     std::string statusText_;
     std::string programme_;
+    std::optional<std::string> catchup_;  // what the catch-up that plays is, for the status line
     std::string overPicture_;
+    bool sayingOverPicture_ = false;  // overPicture_ holds words asked for, not a status
 };
 
 }  // namespace lumora

@@ -85,6 +85,11 @@ bool HeadlessPlayer::NextLine() {
     return session_.NextLine();
 }
 
+void HeadlessPlayer::PlayCatchup(const std::string& address, const std::string& what) {
+    log_.push_back("player.catchup=" + address);
+    session_.PlayCatchup(address, what);
+}
+
 void HeadlessPlayer::StayOnLine() {
     log_.push_back("player.stayOnLine");
     session_.StayOnLine();

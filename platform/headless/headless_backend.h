@@ -44,6 +44,10 @@ class HeadlessPlayer : public MediaPlayer, private lumora::PlaybackHost {
     bool NextLine() override;
     void StayOnLine() override;
     void SetProgramme(const std::string& title) override { session_.SetProgramme(title); }
+    void PlayCatchup(const std::string& address, const std::string& what) override;
+    bool CatchupPlays() const override { return session_.CatchupPlays(); }
+    int LineNumber() const override { return session_.LineNumber(); }
+    void SayOverPicture(const std::string& text) override { session_.SayOverPicture(text); }
     PlayerActivity Activity() const override;
     bool HasVideo() const override { return session_.HasVideo(); }
 

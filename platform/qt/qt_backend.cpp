@@ -1,6 +1,7 @@
 #include "platform/qt/qt_backend.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -45,6 +46,9 @@ namespace platform::qt {
 
 namespace {
 
+// How far below the program's own priority quiet background work runs (nice steps).
+constexpr int kQuietWorkNice = 10;
+
 // The name of the desktop entry (data/linux/), without ".desktop".
 constexpr const char* kDesktopId = LUMORA_DESKTOP_ID;  // from the build (cmake/Settings.cmake)
 
@@ -61,7 +65,9 @@ void AddMenuItems(QMenu& target, MenuItem& source, std::map<QAction*, MenuItem*>
         } else if (!item->Items().empty()) {
             AddMenuItems(*target.addMenu(MenuText(item->Caption())), *item, actions);
         } else {
-            actions[target.addAction(MenuText(item->Caption()))] = item.get();
+            QAction* action = target.addAction(MenuText(item->Caption()));
+            action->setEnabled(item->Enabled());
+            actions[action] = item.get();
         }
     }
 }
@@ -298,7 +304,12 @@ class QtBackend final : public Backend {
         // Made and deleted on the Qt thread (its timer is that thread's), whichever thread lets go
         // of the calls that carry it last.
         LoopWatch* const watch = TraceEnabled() ? new LoopWatch : nullptr;
+        if (watch) TracePlayer("background work begins");
         std::thread([work = std::move(work), watch] {
+            // Quiet work is never waited for: on a machine of few cores it gives way to the
+            // user-interface thread and the player's, which a parse running at their priority
+            // held off for 20-30 ms now and then.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kQuietWorkNice);
             const auto began = std::chrono::steady_clock::now();
             BackgroundDone done = work();
             const double workMs = MsSince(began);
@@ -330,14 +341,18 @@ class QtBackend final : public Backend {
             timer_.setTimerType(Qt::PreciseTimer);
             QObject::connect(&timer_, &QTimer::timeout, [this] {
                 const auto now = std::chrono::steady_clock::now();
-                longest_ = std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+                const double waited = std::chrono::duration<double, std::milli>(now - last_).count();
+                longest_ = std::max(longest_, waited);
                 last_ = now;
+                // Each wait a user would feel, with its time, so a benchmark can tell whose it was.
+                if (waited > kFeltMs) TracePlayer("event-loop stall " + std::to_string(waited) + " ms");
             });
             timer_.start(1);
         }
         double LongestMs() const { return longest_; }
 
       private:
+        static constexpr double kFeltMs = 16;  // a frame at 60 Hz
         QTimer timer_;
         std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
         double longest_ = 0;

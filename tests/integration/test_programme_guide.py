@@ -1,7 +1,9 @@
 """The programme guide in the real program: a list imported from a playlist that names a gzipped
 XMLTV guide on the local server is read once the window is there, off the user-interface thread;
 the channel label's tool tip (as a screen reader reads it) and the player's status line then say
-the programme; a guide the server does not have changes nothing but one line on standard error."""
+the programme; a guide the server does not have changes nothing but one line on standard error.
+With the channel's archive, the player's menu plays the programme on now from its start and goes
+back to live."""
 
 import datetime
 import gzip
@@ -11,7 +13,8 @@ import unittest
 
 import harness
 from harness import Program
-from test_playback import PlayerTrace, Session, TRACE_ENV, category_point, click
+from test_playback import (MAIN_WINDOW_SIZE, MODE_SWITCH_IMAGE, VIDEO_POINT, PlayerTrace, Session, TRACE_ENV,
+                           category_point, click)
 from test_screen_reader import Reader
 
 BEIJING = datetime.timezone(datetime.timedelta(hours=8))
@@ -45,14 +48,20 @@ def guide_bytes(programmes):
     return gzip.compress("\n".join(lines).encode())
 
 
-def imported_list(folder, guide_url):
-    """The catalogue import-m3u makes of a playlist naming guide_url, with one channel on the server."""
+def playseek(moment):
+    return moment.astimezone(BEIJING).strftime("%Y%m%d%H%M%S")
+
+
+def imported_list(folder, guide_url, live="hls/index.m3u8"):
+    """The catalogue import-m3u makes of a playlist naming guide_url, with one channel on the server
+    (media/LIVE) whose archive is its address with "?playseek=BEGIN-END" appended."""
     media = os.environ["LUMORA_SERVER_URL"] + "/media/"
     playlist = os.path.join(folder, "list.m3u")
     with open(playlist, "w", encoding="utf-8") as out:
-        out.write(f'#EXTM3U x-tvg-url="{guide_url}" catchup="append" catchup-source="?playseek=${{(b)yyyyMMddHHmmss}}"\n'
+        out.write(f'#EXTM3U x-tvg-url="{guide_url}" catchup="append" '
+                  'catchup-source="?playseek=${(b)yyyyMMddHHmmss}-${(e)yyyyMMddHHmmss}"\n'
                   '#EXTINF:-1 tvg-id="1" group-title="推荐频道",CCTV-1综合\n'
-                  f"{media}hls/index.m3u8\n"
+                  f"{media}{live}\n"
                   '#EXTINF:-1 tvg-id="9" group-title="推荐频道",别的台\n'
                   f"{media}clip.mp4\n")
     catalogue = os.path.join(folder, "DEZUV.dll")
@@ -76,9 +85,19 @@ class ProgrammeGuideTest(unittest.TestCase):
     def setUpClass(cls):
         harness.require_environment()
 
-    def start(self, folder, guide_url, reader):
-        exe = harness.copy_player(os.path.join(folder, "player"), catalogue=imported_list(folder, guide_url))
+    def start(self, folder, guide_url, reader, **list_options):
+        exe = harness.copy_player(os.path.join(folder, "player"),
+                                  catalogue=imported_list(folder, guide_url, **list_options))
         return GuideSession(self, exe, reader)
+
+    def local_guide(self, programmes):
+        """The guide of programmes as a gzipped file on the test server; returns its address."""
+        name = f"guide-{os.getpid()}-{self._testMethodName}.xml.gz"
+        path = os.path.join(os.environ["LUMORA_MEDIA_DIR"], name)
+        with open(path, "wb") as out:
+            out.write(guide_bytes(programmes))
+        self.addCleanup(os.remove, path)
+        return os.environ["LUMORA_SERVER_URL"] + "/media/" + name
 
     def label(self, reader, program, name):
         nodes = reader.probe("walk", program.pid) or []
@@ -143,6 +162,94 @@ class ProgrammeGuideTest(unittest.TestCase):
                              "the status line says no programme")
             self.assertEqual(program.stderr().count("无法读取节目单"), 1, program.stderr()[-2000:])
             self.assertTrue(program.running())
+
+    def player_menu(self, reader, session):
+        """Pops up the player's menu with the right button on the picture; returns the captions of
+        its items, as a screen reader reads them (separators left out)."""
+        names = reader.probe("menu", session.program.pid, "xdotool", "mousemove", "--window", session.main,
+                             VIDEO_POINT[0], VIDEO_POINT[1], "click", "3")
+        self.assertIsNotNone(names, "no player menu popped up")
+        return [name for name in names if name]
+
+    def choose(self, items, caption):
+        """Chooses the item of the open menu by the keyboard, as a user without a mouse does."""
+        self.assertIn(caption, items)
+        harness.run_tool("xdotool", "key", *(["Down"] * (items.index(caption) + 1)), "Return", check=True)
+
+    def test_from_the_start_plays_the_archive_and_back_to_live_plays_the_channel_again(self):
+        programmes = evening()
+        title, start, stop = programmes[0]
+        reader = Reader(self)
+        log = harness.ServerLog()
+        since = log.mark()
+        with tempfile.TemporaryDirectory(prefix="lumora-catchup-") as folder:
+            # A 90 s stream: the archive does not end by itself while the test runs.
+            session = self.start(folder, self.local_guide(programmes), reader, live="live.ts")
+            program = session.program
+            trace = session.trace
+            log.wait_request(f"/media/guide-{os.getpid()}-{self._testMethodName}.xml.gz", 30, since)
+            opened = session.open_channel(0)
+            trace.wait(rf"status 正在播放 · {title}", 30, opened)
+
+            items = self.player_menu(reader, session)
+            self.assertIn("节目单", items)
+            self.assertNotIn("返回直播", items, "nothing from the archive plays yet")
+            since = log.mark()
+            mark = trace.mark()
+            self.choose(items, "从头播放")
+            archive = f"/media/live.ts?playseek={playseek(start)}-{playseek(stop)}"
+            harness.wait_for(lambda: any(e["path"] == archive for e in log.entries()[since:]) or None, 20,
+                             f"a request for {archive}")
+            trace.wait(rf"status 回看 {title} {clock(start)}–{clock(stop)}", 20, mark)
+
+            items = self.player_menu(reader, session)
+            since = log.mark()
+            mark = trace.mark()
+            self.choose(items, "返回直播")
+            harness.wait_for(lambda: any(e["path"] == "/media/live.ts" for e in log.entries()[since:]) or None, 20,
+                             "a request for the live address")
+            trace.wait(rf"status 正在播放 · {title}", 20, mark)
+            self.assertNotIn("返回直播", self.player_menu(reader, session))
+            harness.run_tool("xdotool", "key", "Escape")
+            self.assertTrue(program.running())
+
+    def test_after_a_zap_in_the_floating_window_the_programme_goes_over_the_picture(self):
+        title = evening()[0][0]
+        reader = Reader(self)
+        log = harness.ServerLog()
+        since = log.mark()
+        with tempfile.TemporaryDirectory(prefix="lumora-zap-") as folder:
+            guide = self.local_guide(evening())
+            session = self.start(folder, guide, reader)
+            trace = session.trace
+            log.wait_request(guide[len(os.environ["LUMORA_SERVER_URL"]):], 30, since)
+            trace.wait(rf"status 正在播放 · {title}", 30, session.open_channel(0))  # the guide is in
+
+            click(session.main, MODE_SWITCH_IMAGE)
+
+            def floating():
+                found = session.main_windows()
+                return found[0][0] if found and found[0][1].size != MAIN_WINDOW_SIZE else None
+
+            session.main = harness.wait_for(floating, 10, "the floating window")
+
+            def zap(keys):
+                mark = trace.mark()
+                harness.run_tool("xdotool", "windowactivate", "--sync", str(session.main), timeout=15)
+                harness.run_tool("xdotool", "key", "--clearmodifiers", keys, check=True)
+                return mark
+
+            # To the channel the guide does not know: nothing of a programme over its picture.
+            mark = zap("ctrl+Down")
+            trace.wait(r"load .*clip\.mp4", 10, mark)
+            trace.wait(r"playing", 20, mark)
+            trace.expect_none(r"osd 别的台 · .*", 2, mark)
+
+            mark = zap("ctrl+Up")
+            trace.wait(rf"osd CCTV-1综合 · {title}", 20, mark)
+            trace.wait(r"playing", 20, mark)
+            trace.wait(r"osd off", 15, mark)
+            self.assertTrue(session.program.running())
 
 
 if __name__ == "__main__":

@@ -77,6 +77,9 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
         {1, "mpSwitch", "切换到悬浮窗口"},
         {1, "mpMini", "切换到迷你摸式"},
         {1, "mpLine", "切换线路"},
+        {1, "mpGuide", "节目单"},
+        {1, "mpFromStart", "从头播放"},
+        {1, "mpLive", "返回直播"},
     };
     const std::vector<Line> help = {
         {0, "Help", "帮助"}, {1, "user", "用户通知区"}, {1, "userhelp", "帮助"},
@@ -123,15 +126,18 @@ TEST_F(MenusTest, TheFourTreesAreExactlyAsDesigned) {
     EXPECT_EQ(Flatten(*owner.tools), tools);
     EXPECT_EQ(Flatten(*owner.iconMenu), iconMenu);
 
-    // Every item shows at start but the switch of lines, which no channel needs yet, and the update
-    // and restore of a user's list, which this program has not; only leaves carry a command.
+    // Every item shows at start but the switch of lines, which no channel needs yet, the update
+    // and restore of a user's list, which this program has not, and the archive's items, which no
+    // channel plays yet; only leaves carry a command (the programme list is filled when it shows).
+    const std::vector<std::string> hidden = {"mpLine",  "UpdateList",  "RestoreList",
+                                             "mpGuide", "mpFromStart", "mpLive"};
     for (MenuItem* root : {owner.mpMedia.get(), owner.Help.get(), owner.tools.get(), owner.iconMenu.get()}) {
         for (const auto& top : root->Items()) {
-            ForEachItem(*top, [](MenuItem& item) {
+            ForEachItem(*top, [&hidden](MenuItem& item) {
                 SCOPED_TRACE(item.name() + " " + item.Caption());
-                EXPECT_EQ(item.Visible(), item.name() != "mpLine" && item.name() != "UpdateList" &&
-                                              item.name() != "RestoreList");
-                const bool leaf = item.Items().empty() && !item.IsSeparator();
+                EXPECT_EQ(item.Visible(),
+                          std::find(hidden.begin(), hidden.end(), item.name()) == hidden.end());
+                const bool leaf = item.Items().empty() && !item.IsSeparator() && item.name() != "mpGuide";
                 EXPECT_EQ(static_cast<bool>(item.Click), leaf);
             });
         }

@@ -699,5 +699,166 @@ TEST(FullScreen, OnlyAShownPlayerFillsTheScreen) {
     EXPECT_TRUE(FullScreenAllowed(false, false));
 }
 
+// --- catch-up: a programme from the archive ------------------------------------------------------
+
+namespace catchup {
+
+constexpr const char* kChannel = "http://h/live1.m3u8^http://h/live2.m3u8";
+constexpr const char* kArchive = "http://h/live2.m3u8?playseek=20260714190000-20260714193100";
+constexpr const char* kWhat = "新闻联播 19:00–19:31";
+
+// A channel of two lines on its second, playing, with a programme named; then the catch-up.
+void CatchupOnLineTwo(TestHost& h) {
+    h.session.Open(kChannel);
+    ASSERT_TRUE(h.session.NextLine());
+    h.Plays();
+    h.session.SetProgramme("新闻联播");
+    h.session.PlayCatchup(kArchive, kWhat);
+    EXPECT_EQ(h.requests.back(), std::string("load ") + kArchive);
+    EXPECT_TRUE(h.session.CatchupPlays());
+}
+
+}  // namespace catchup
+
+// However the archive's stream ends, it is not brought back: the line it came from plays live.
+TEST(Catchup, AtItsEndOrFailureTheLineItCameFromPlaysLiveAgain) {
+    using namespace catchup;
+    const struct {
+        const char* name;
+        std::function<void(TestHost&)> end;
+    } cases[] = {
+        // A live-looking HLS stream (no length reported) that ends would otherwise be reconnected.
+        {"its end", [](TestHost& h) { h.Plays(), h.Ends(); }},
+        {"a drop after a stall",
+         [](TestHost& h) {
+             h.Plays();
+             h.session.PausedForCache(true);
+             h.Advance(kNothingArrivesMs);
+         }},
+        {"refused", [](TestHost& h) { h.Refused(); }},
+        {"nothing arrives", [](TestHost& h) { h.Advance(kNothingArrivesMs); }},
+    };
+    for (const auto& tc : cases) {
+        TestHost h;
+        CatchupOnLineTwo(h);
+        const int loads = h.Loads();
+        tc.end(h);
+        EXPECT_EQ(h.Loads(), loads + 1) << tc.name;
+        EXPECT_EQ(h.requests.back(), "load http://h/live2.m3u8") << tc.name << ": the line it came from";
+        EXPECT_FALSE(h.session.CatchupPlays()) << tc.name;
+        EXPECT_EQ(h.session.TriesMade(), 0) << tc.name;
+        EXPECT_FALSE(h.due.contains(SessionTimer::Retry)) << tc.name;
+        h.Plays();
+        EXPECT_EQ(h.Words(), "正在播放（线路 2/2） · 新闻联播") << tc.name;
+        // The live line is live again: its drop is reconnected as ever.
+        h.Ends();
+        EXPECT_EQ(h.Words(), "正在重新连接（线路 2/2）") << tc.name;
+    }
+}
+
+TEST(Catchup, TheStatusLineSaysWhatPlaysFromTheArchive) {
+    using namespace catchup;
+    TestHost h;
+    CatchupOnLineTwo(h);
+    EXPECT_EQ(h.Words(), "正在连接…");
+    h.Answer();
+    EXPECT_EQ(h.Words(), "正在缓冲 0%");
+    h.session.PlaybackRestarted();
+    EXPECT_EQ(h.Words(), "回看 新闻联播 19:00–19:31") << "neither the line nor the programme on now";
+    h.session.SetProgramme("焦点访谈");  // the minute moves on: live has another programme
+    EXPECT_EQ(h.Words(), "回看 新闻联播 19:00–19:31");
+    h.session.Stop();
+    EXPECT_EQ(h.Words(), "已停止");
+}
+
+// What the user asks while a catch-up plays: back to live, stop and play, another line or channel.
+TEST(Catchup, TheUsersCommandsWhileItPlays) {
+    using namespace catchup;
+    {
+        TestHost h;
+        CatchupOnLineTwo(h);
+        h.Plays();
+        h.session.PlayCatchup("", "");
+        EXPECT_EQ(h.requests.back(), "load http://h/live2.m3u8");
+        EXPECT_FALSE(h.session.CatchupPlays());
+    }
+    {
+        TestHost h;
+        CatchupOnLineTwo(h);
+        h.Plays();
+        h.session.Stop();
+        h.session.Play();
+        EXPECT_EQ(h.requests.back(), std::string("load ") + kArchive) << "play starts the programme again";
+        EXPECT_TRUE(h.session.CatchupPlays());
+    }
+    {
+        TestHost h;
+        CatchupOnLineTwo(h);
+        ASSERT_TRUE(h.session.NextLine());
+        EXPECT_EQ(h.requests.back(), "load http://h/live1.m3u8");
+        EXPECT_FALSE(h.session.CatchupPlays());
+    }
+    {
+        TestHost h;
+        CatchupOnLineTwo(h);
+        h.session.Open("http://h/other.ts");
+        EXPECT_FALSE(h.session.CatchupPlays());
+        h.Plays();
+        h.Ends();
+        EXPECT_EQ(h.Words(), "正在重新连接") << "another channel is live";
+    }
+    {
+        TestHost h;  // nothing plays: there is no line to come back to
+        h.session.PlayCatchup(kArchive, kWhat);
+        EXPECT_EQ(h.Loads(), 0);
+        EXPECT_FALSE(h.session.CatchupPlays());
+    }
+}
+
+TEST(Catchup, AnArchiveAddressThePlayerMayNotOpenIsNeverLoaded) {
+    using namespace catchup;
+    TestHost h;
+    CatchupOnLineTwo(h);
+    h.Plays();
+    const int loads = h.Loads();
+    h.session.PlayCatchup("file:///dev/zero", kWhat);
+    EXPECT_EQ(h.Loads(), loads + 1);
+    EXPECT_EQ(h.requests.back(), "load http://h/live2.m3u8");
+    EXPECT_FALSE(h.session.CatchupPlays());
+}
+
+// Words asked for over the picture (the channel and its programme after a zap) stay through the
+// start of the stream for their while; a failure that must be seen takes their place.
+TEST(PlaybackSession, WordsOverThePictureStayThroughTheStartForAWhile) {
+    TestHost h;
+    ASSERT_TRUE(h.session.SetUiMode("none"));
+    h.session.SayOverPicture("CCTV1 · 新闻联播");
+    h.session.Open("http://h/live.ts");
+    h.Plays();
+    EXPECT_EQ(h.session.OverPicture(), "CCTV1 · 新闻联播");
+    h.Advance(kOverPictureMs - 1);
+    EXPECT_EQ(h.session.OverPicture(), "CCTV1 · 新闻联播");
+    h.Advance(1);
+    EXPECT_EQ(h.session.OverPicture(), "");
+    EXPECT_EQ(h.requests.back(), "over off");
+
+    h.session.SayOverPicture("CCTV2 · 经济半小时");
+    h.session.Open("http://h/missing.ts");
+    h.Refused();
+    EXPECT_EQ(h.session.OverPicture(), "无法连接");
+    h.Advance(kOverPictureMs);
+    EXPECT_EQ(h.session.OverPicture(), "");
+
+    // With the bar there is the status line: nothing goes over the picture.
+    h.session.SetUiMode("full");
+    h.session.SayOverPicture("CCTV1 · 新闻联播");
+    EXPECT_EQ(h.session.OverPicture(), "");
+    // Showing the bar takes words already there away.
+    h.session.SetUiMode("none");
+    h.session.SayOverPicture("CCTV1 · 新闻联播");
+    h.session.SetUiMode("full");
+    EXPECT_EQ(h.session.OverPicture(), "");
+}
+
 }  // namespace
 }  // namespace lumora

@@ -7,6 +7,7 @@
 #include "platform/qt/deferred_load.h"
 #include "platform/qt/player/mpv_player.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/trace.h"
 
 namespace platform::qt {
 
@@ -80,6 +81,15 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
     void StayOnLine() override {
         if (real_) real_->StayOnLine();
     }
+    // Nothing plays before the player is there: no line, no archive, nothing over the picture.
+    void PlayCatchup(const std::string& address, const std::string& what) override {
+        if (real_) real_->PlayCatchup(address, what);
+    }
+    bool CatchupPlays() const override { return real_ && real_->CatchupPlays(); }
+    int LineNumber() const override { return real_ ? real_->LineNumber() : 0; }
+    void SayOverPicture(const std::string& text) override {
+        if (real_) real_->SayOverPicture(text);
+    }
 
     QWidget* HostWidget() override { return plugin_.Frame(); }
     void TearDown() override {
@@ -107,6 +117,7 @@ class DeferredPlayer final : public MediaPlayer, public QtHosted {
 
     // What the program set in the meantime, in the order it would have reached the player.
     void Replay() {
+        TracePlayer("player plug-in ready");
         if (volume_ != real_->Volume()) real_->SetVolume(volume_);
         if (muted_ != real_->Muted()) real_->SetMuted(muted_);
         if (uiMode_ != real_->UiMode()) real_->SetUiMode(uiMode_);

@@ -106,6 +106,12 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
         guideSaid_ = guideSaid_ || !title.empty();
         session_.SetProgramme(title);
     }
+    void PlayCatchup(const std::string& address, const std::string& what) override {
+        if (mpv_) session_.PlayCatchup(address, what);
+    }
+    bool CatchupPlays() const override { return session_.CatchupPlays(); }
+    int LineNumber() const override { return session_.LineNumber(); }
+    void SayOverPicture(const std::string& text) override { session_.SayOverPicture(text); }
     PlayerActivity Activity() const override {
         if (session_.Status() == PlayerStatus::Playing) return PlayerActivity::Playing;
         return lumora::WantsToPlay(session_.Status()) ? PlayerActivity::Opening : PlayerActivity::Stopped;
@@ -141,7 +147,7 @@ class MpvPlayer final : public MediaPlayer, public QtHosted, private lumora::Pla
     void ShowStatus(PlayerStatus status, int percent, const std::string& text) override {
         frame_.ShowStatusLine(status, percent, text);
         // Which line plays, and the programme, are only in the words.
-        if (session_.LineCount() > 1 || guideSaid_) TracePlayer("status " + text);
+        if (session_.LineCount() > 1 || guideSaid_ || session_.CatchupPlays()) TracePlayer("status " + text);
         RaiseStateChanged();
     }
     void DrawOverPicture(const std::string& text) override { frame_.DrawOverPicture(text); }
