@@ -19,7 +19,8 @@ The test presses a shortcut through this program's own interface:
     gdbus call --address ADDRESS --dest org.freedesktop.impl.portal.desktop.lumoratest \\
         --object-path /org/freedesktop/portal/desktop --method org.lumora.test.Shortcuts.Press ID REPEATS
 which emits Activated for each open session that bound ID (REPEATS more times, 40 ms apart, as
-a held key repeats), then Deactivated, and answers with the number of sessions.
+a held key repeats), then Deactivated, and answers with the number of sessions;
+PressWithoutRelease(ID, REPEATS) does the same without the Deactivated.
 
 Uses the system's python3-dbus and python3-gi (hence /usr/bin/python3).
 """
@@ -159,9 +160,18 @@ class ShortcutsBackend(dbus.service.Object):
     @dbus.service.method(CONTROL, in_signature="su", out_signature="u", async_callbacks=("reply", "error"))
     def Press(self, shortcut_id, repeats, reply, error):
         """Answers once the key is released, as no key is pressed again before that."""
+        self.report(shortcut_id, repeats, True, reply)
+
+    @dbus.service.method(CONTROL, in_signature="su", out_signature="u", async_callbacks=("reply", "error"))
+    def PressWithoutRelease(self, shortcut_id, repeats, reply, error):
+        """The same, on a desktop that never reports the key's release (some do not)."""
+        self.report(shortcut_id, repeats, False, reply)
+
+    def report(self, shortcut_id, repeats, release, reply):
         targets = [path for path, s in self.sessions.items() if shortcut_id in s.shortcuts]
-        self.log.write(event="press", shortcut=str(shortcut_id), repeats=int(repeats), sessions=targets)
-        steps = ["Activated"] * (int(repeats) + 1) + ["Deactivated"]
+        self.log.write(event="press", shortcut=str(shortcut_id), repeats=int(repeats), release=release,
+                       sessions=targets)
+        steps = ["Activated"] * (int(repeats) + 1) + (["Deactivated"] if release else [])
 
         def emit():
             signal = steps.pop(0)

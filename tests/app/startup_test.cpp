@@ -98,13 +98,7 @@ TEST(Startup, LoadStepsRunInTheirOrderBeforeTheWindowIsShown) {
     EXPECT_LT(ticker, shown);
 }
 
-TEST(Startup, WithTheHotKeyHeldElsewhereTheProgramStartsNormally) {
-    ProgramFixture f(RowsWithCounts({1}));
-    f.backend.failHotKey = true;
-    ASSERT_EQ(f.Start(), -1);
-    EXPECT_TRUE(f.main().form.Visible());
-    EXPECT_TRUE(f.backend.messageBoxes.empty());
-}
+// A hot key held by another program does not stop the start: see BossKeyTaken in boss_key_test.cpp.
 
 TEST(Startup, ACopyAlreadyRunningIsToldAndThisOneEndsBeforeBuildingAnything) {
     ProgramFixture f(RowsWithCounts({1}));
@@ -295,23 +289,6 @@ TEST(Startup, UserListPlaceFollowsTheBaseDirectoryRules) {
     EXPECT_EQ(UserCatalogueFileFor("relative", "/home/u"),
               std::filesystem::path("/home/u/.local/share/lumora/DEZUV.dll"));
     EXPECT_EQ(UserCatalogueFileFor("", nullptr), std::filesystem::path());
-}
-
-TEST(Startup, UnloadReleasesTheHotKeyAndEnds) {
-    ProgramFixture f(RowsWithCounts({1}));
-    ASSERT_EQ(f.Start(), -1);
-    platform::Form& form = f.main().form;
-    try {
-        form.Unload();
-        FAIL() << "unload should end the program";
-    } catch (const platform::ProgramEnded& ended) {
-        EXPECT_EQ(ended.status, 0);
-    }
-    EXPECT_EQ(f.backend.hotKeys.count(1), 0u);
-    // The window procedure is ours no longer: a hot-key message now does nothing.
-    const bool visible = form.Visible();
-    form.SendMessage(platform::WM_HOTKEY, 1, (0x31 << 16) | 1);
-    EXPECT_EQ(form.Visible(), visible);
 }
 
 }  // namespace

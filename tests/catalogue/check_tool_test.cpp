@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/catalogue/fixtures.h"
 #include "tests/support/build_paths.h"
@@ -187,66 +188,65 @@ TEST_F(CheckTool, TitlesWiderThanTheirLabelAreNotedNotFailed) {
         << run.out;
 }
 
-// Each channel row whose address the player refuses gets a warning; "@SITE@" is the site folder
-// beside the file, as the player beside its catalogue sees it. Pages are not played.
-TEST_F(CheckTool, WarnsOfEveryAddressThePlayerRefuses) {
-    std::filesystem::create_directory(dir_ / "site");
-    std::ofstream(dir_ / "site" / "clip.ts") << "x";
-    const std::string file = Write(Lines({
-        "0;;;;good;;http://h/a|User-Agent=u;;M",
-        "0;;;;filter;;av://lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=.bashrc;;M",
-        "0;;;;clip;;@SITE@/clip.ts|User-Agent=u;;M",
-        "0;;;;missing;;@SITE@/missing.ts;;M",
-        "0;;;;page;;av://lavfi:sine;;F",
-        "0;;;;disk;;file:///;;M",
-        "0;;;;tab;;rtsp://h/a\tb;;M",
-        "0;;;;socket;;LAVF://unix:/run/x.sock;;M",
-        "1;;;;end;;;;",
-    }));
-    const ToolRun run = Tool("check " + Quoted(file));
-    EXPECT_EQ(run.status, 0);
+// Rows the player or the browser would refuse, and rows it accepts but should not be given, each
+// get their own warning, and only they: "@SITE@" is the site folder beside the file, as the player
+// beside its catalogue sees it. A page is judged by the browser's rule, not the player's; the check still
+// passes.
+TEST_F(CheckTool, WarnsOfEachRowThePlayerOrTheBrowserRefusesOrShouldNotBeGiven) {
     const std::string refused = ", so the player refuses to play it\n";
-    for (const std::string& warning :
-         {"warning: line 2 (row 1): address not allowed: scheme not allowed" + refused,
-          "warning: line 4 (row 3): address not allowed: not a regular local file" + refused,
-          "warning: line 6 (row 5): address not allowed: not a regular local file" + refused,
-          "warning: line 7 (row 6): address not allowed: control character in the address" + refused,
-          "warning: line 8 (row 7): address not allowed: scheme not allowed" + refused}) {
-        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << "in\n" << run.out;
-    }
-    size_t warnings = 0;
-    for (size_t at = 0; (at = run.out.find("address not allowed", at)) != std::string::npos; ++at) ++warnings;
-    EXPECT_EQ(warnings, 5u) << run.out;
-}
-
-// Rows the player accepts but should not be given: a page the browser refuses, a row naming the
-// list itself or the program's files outside its site, more lines than a channel has.
-TEST_F(CheckTool, WarnsOfPagesTheBrowserRefusesAndRowsThatNameLumorasOwnFiles) {
-    std::filesystem::create_directory(dir_ / "site");
-    std::ofstream(dir_ / "site" / "index.htm") << "x";
+    const std::string page = ": page not allowed: the browser refuses to show it, so a click shows nothing\n";
     std::string many;
     for (int i = 0; i < 70; ++i) many += (i ? "^http://h/" : "http://h/") + std::to_string(i);
-    const std::string file = Write(Lines({
-        "0;;;;page;;@SITE@/index.htm#top;;F",
-        "0;;;;web;;https://example.com/;;F",
-        "0;;;;stdin;;file:///dev/stdin;;F",
-        "0;;;;script;;javascript:alert(1);;F",
-        "0;;;;list;;@SITE@/../DEZUV.dll;;M",
-        "0;;;;many;;" + many + ";;M",
-        "1;;;;end;;;;",
-    }));
-    const ToolRun run = Tool("check " + Quoted(file));
-    EXPECT_EQ(run.status, 0);
-    const std::string page = ": page not allowed: the browser refuses to show it, so a click shows nothing\n";
-    for (const std::string& warning :
+    struct Case {
+        const char* what;
+        const char* siteFile;  // made in the site folder beside the list
+        std::vector<std::string> rows;
+        std::vector<std::string> warnings;
+        std::vector<std::string> quiet;  // no word of these
+        size_t refusedAddresses;         // how many "address not allowed" in all
+    };
+    const Case cases[] = {
+        {"addresses the player refuses",
+         "clip.ts",
+         {"0;;;;good;;http://h/a|User-Agent=u;;M",
+          "0;;;;filter;;av://lavfi:color=s=16x16:d=0.2,metadata=mode=print:file=.bashrc;;M",
+          "0;;;;clip;;@SITE@/clip.ts|User-Agent=u;;M", "0;;;;missing;;@SITE@/missing.ts;;M",
+          "0;;;;page;;av://lavfi:sine;;F", "0;;;;disk;;file:///;;M", "0;;;;tab;;rtsp://h/a\tb;;M",
+          "0;;;;socket;;LAVF://unix:/run/x.sock;;M", "1;;;;end;;;;"},
+         {"warning: line 2 (row 1): address not allowed: scheme not allowed" + refused,
+          "warning: line 4 (row 3): address not allowed: not a regular local file" + refused,
+          "warning: line 5 (row 4)" + page,  // a page is shown, not played: the browser's rule
+          "warning: line 6 (row 5): address not allowed: not a regular local file" + refused,
+          "warning: line 7 (row 6): address not allowed: control character in the address" + refused,
+          "warning: line 8 (row 7): address not allowed: scheme not allowed" + refused},
+         {"line 1 (row 0)", "line 3 (row 2)"},
+         5},
+        {"pages the browser refuses, the list itself, too many lines",
+         "index.htm",
+         {"0;;;;page;;@SITE@/index.htm#top;;F", "0;;;;web;;https://example.com/;;F",
+          "0;;;;stdin;;file:///dev/stdin;;F", "0;;;;script;;javascript:alert(1);;F",
+          "0;;;;list;;@SITE@/../DEZUV.dll;;M", "0;;;;many;;" + many + ";;M", "1;;;;end;;;;"},
          {"warning: line 3 (row 2)" + page, "warning: line 4 (row 3)" + page,
-          std::string(
-              "warning: line 5 (row 4): the address names the list itself or the program's own files"),
-          std::string("warning: line 6 (row 5): 70 channel lines: the player tries the first 64")}) {
-        EXPECT_NE(run.out.find(warning), std::string::npos) << warning << " in\n" << run.out;
+          "warning: line 5 (row 4): the address names the list itself or the program's own files",
+          "warning: line 6 (row 5): 70 channel lines: the player tries the first 64"},
+         {"line 1 (row 0)", "line 2 (row 1)"},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(dir_ / "site");
+        std::ofstream(dir_ / "site" / c.siteFile) << "x";
+        const ToolRun run = Tool("check " + Quoted(Write(Lines(c.rows))));
+        EXPECT_EQ(run.status, 0);
+        for (const std::string& warning : c.warnings)
+            EXPECT_NE(run.out.find(warning), std::string::npos) << warning << " in\n" << run.out;
+        for (const std::string& line : c.quiet) EXPECT_EQ(run.out.find(line), std::string::npos) << run.out;
+        size_t warnings = 0;
+        for (size_t at = 0; (at = run.out.find("address not allowed", at)) != std::string::npos; ++at)
+            ++warnings;
+        EXPECT_EQ(warnings, c.refusedAddresses) << run.out;
+        std::filesystem::remove_all(dir_ / "site");
     }
-    EXPECT_EQ(run.out.find("line 1 (row 0)"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("line 2 (row 1)"), std::string::npos) << run.out;
 }
 
 // A channel's lines are judged one by one, and counted per category.

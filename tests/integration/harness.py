@@ -229,6 +229,12 @@ class MapWatch:
                 self.seen.append("map" if kind == self.MAP_NOTIFY else "unmap")
         return list(self.seen)
 
+    def toggles(self, last, timeout=10):
+        """Waits until the window's latest map or unmap is last ('map' or 'unmap'); returns them all.
+        A key that toggles the window once per press shows as one of them per press."""
+        wait_for(lambda: self.events()[-1:] == [last], timeout, f"the window's {last}")
+        return self.events()
+
     def close(self):
         if self.display:
             self.xlib.XCloseDisplay(self.display)
@@ -240,6 +246,61 @@ class MapWatch:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+def captioned_windows(pid, size=None):
+    """(window id, geometry) of the viewable windows captioned like the main window, of process pid
+    (of any process when pid is None); the program's message boxes carry the caption too. size: an
+    exact (width, height), a test on the Geometry, or None for any size."""
+    if pid is None:
+        out = run_tool("xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(CAPTION) + "$")
+        wids = [int(line) for line in out.split() if line.strip().isdigit()]
+    else:
+        wids = windows_of(pid, name=CAPTION)
+    found = []
+    for wid in wids:
+        geo = geometry(wid)
+        if geo is None or not geo.viewable:
+            continue
+        if size is None or (size(geo) if callable(size) else geo.size == tuple(size)):
+            found.append((wid, geo))
+    return found
+
+
+def wait_main_window(program, size=MAIN_WINDOW_SIZE, timeout=30, what="the main window"):
+    """Waits until the program shows its main window (see captioned_windows for size); returns its id.
+    A program that ended meanwhile fails the wait at once, with its exit status and last words."""
+
+    def shown():
+        program.assert_running(f"before {what} showed")
+        found = captioned_windows(program.pid, size)
+        return found[0][0] if found else None
+
+    return wait_for(shown, timeout, what)
+
+
+def until_taken(program, act, answer, what, each=2, timeout=20):
+    """Does act() (a click, a key press) again and again until answer(token) returns something true
+    within each seconds of it, token being what act() returned (a trace mark, say); returns
+    (token, answer) of the attempt that took.
+
+    For an input that may arrive before its target is there: the channel labels appear one after
+    another after a category click, and keys go nowhere before the window has the focus. A program
+    that ended fails at once with its exit status and last words: a crash is no label still coming."""
+
+    def attempt():
+        token = act()
+        deadline = time.monotonic() + each
+        while True:
+            value = answer(token)
+            if value:
+                return token, value
+            program.assert_running(f"after an attempt at {what}")
+            if time.monotonic() > deadline:
+                return None
+            time.sleep(0.05)
+
+    return wait_for(attempt, timeout, what, interval=0)
 
 
 # --- pictures ------------------------------------------------------------------------------------
@@ -307,6 +368,36 @@ class ServerLog:
             return None
 
         return wait_for(find, timeout, f"a request for {path} at the test server")
+
+
+# --- channel lists --------------------------------------------------------------------------------
+
+
+def catalogue_bytes(rows):
+    """The bytes of a channel list file as the program reads it beside itself: one line per row
+    (category, title, address, kind), fields apart by the format's separators, CRLF, in GBK."""
+    text = "".join(f"{cat};;;;{title};;{address};;{kind}\r\n" for cat, title, address, kind in rows)
+    return text.encode("gbk")
+
+
+def write_catalogue(path, rows):
+    """Writes rows as a channel list file at path; returns the path."""
+    path = Path(path)
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(catalogue_bytes(rows))
+    return path
+
+
+def probe(catalogue, timeout=10):
+    """Runs lumora-catalogue probe --json on a list file; returns (the finished run, {title: (verdict,
+    reason)} of its channels)."""
+    done = subprocess.run([str(bin_path("lumora-catalogue")), "probe", "--json", "--timeout", str(timeout),
+                           str(catalogue)], capture_output=True, text=True, timeout=120)
+    try:
+        channels = json.loads(done.stdout)["channels"]
+    except (ValueError, KeyError) as error:
+        raise AssertionError(f"probe wrote no report ({error}): {done.stdout}{done.stderr}") from None
+    return done, {c["title"]: (c["verdict"], c["reason"]) for c in channels}
 
 
 # --- the program ---------------------------------------------------------------------------------

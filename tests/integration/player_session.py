@@ -5,8 +5,7 @@ import os
 
 import harness
 from harness import Program
-from test_playback import (PlayerTrace, Session, TRACE_ENV, catalogue_bytes, category_point,
-                           click_channel_until_taken, click)
+from test_playback import PlayerTrace, Session, TRACE_ENV, category_point, click_channel_until_taken, click
 
 
 def rows_of(channels):
@@ -19,7 +18,7 @@ class ChannelSession(Session):
     """Like test_playback.Session, over the given channels of category 0."""
 
     def __init__(self, folder, channels, extra_env=None):  # pylint: disable=super-init-not-called
-        exe = harness.copy_player(folder, catalogue=catalogue_bytes(rows_of(channels)))
+        exe = harness.copy_player(folder, catalogue=harness.catalogue_bytes(rows_of(channels)))
         self.program = Program(exe, extra_env={**TRACE_ENV, **(extra_env or {})})
         self.trace = PlayerTrace(self.program)
         self.main = self.wait_main_window()

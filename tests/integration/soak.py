@@ -39,7 +39,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 import harness  # noqa: E402
 from harness import MAIN_WINDOW_SIZE  # noqa: E402
 from test_desktop_citizen import DesktopBus  # noqa: E402
-from test_playback import PlayerTrace, catalogue_bytes, category_point, channel_point, click  # noqa: E402
+from test_playback import PlayerTrace, category_point, channel_point, click  # noqa: E402
 from test_popup_menu import TOOLS  # noqa: E402
 from test_window import CLOSE, MODE_SWITCH, compact_mode_switch  # noqa: E402
 
@@ -154,7 +154,7 @@ class Soak:
         self.channels = channels(server)
         rows = [("0", title, address, kind) for title, address, kind, _ in self.channels]
         rows += [("1", "其他", server + "/media/clip.mp4", "M"), ("2", "end", "", "F")]
-        exe = harness.copy_player(folder, catalogue=catalogue_bytes(rows))
+        exe = harness.copy_player(folder, catalogue=harness.catalogue_bytes(rows))
         self.program = harness.Program(exe, extra_env={"LUMORA_PLAYER_TRACE": "1",
                                                        "DBUS_SESSION_BUS_ADDRESS": bus.address})
         self.trace = PlayerTrace(self.program)
@@ -176,20 +176,14 @@ class Soak:
 
     def visible_main(self):
         self.alive()
-        for wid in harness.windows_of(self.program.pid, name=harness.CAPTION):
-            geo = harness.geometry(wid)
-            if geo is not None and geo.viewable:
-                return wid, geo
-        return None
+        found = harness.captioned_windows(self.program.pid)
+        return found[0] if found else None
 
     def wait_main(self, size, timeout=10, other_than=None):
-        def found():
-            seen = self.visible_main()
-            if seen and (size is None or seen[1].size == size) and (other_than is None or seen[1].size != other_than):
-                return seen
-            return None
+        def fits(geo):
+            return (size is None or geo.size == size) and (other_than is None or geo.size != other_than)
 
-        return harness.wait_for(found, timeout, f"the main window ({size or 'any size'})")[0]
+        return harness.wait_main_window(self.program, fits, timeout, f"the main window ({size or 'any size'})")
 
     def ticker_strip(self):
         x, y, w, h = TICKER_STRIP

@@ -3,7 +3,6 @@ whose certificate nobody vouches for (made for the run, signed by itself) never 
 from either, so the cookie a channel carries never reaches it. The player says "服务器证书不受信任";
 `lumora-catalogue probe` reports "certificate not trusted"."""
 
-import json
 import socket
 import ssl
 import subprocess
@@ -14,7 +13,6 @@ from pathlib import Path
 
 import harness
 from player_session import ChannelSession
-from test_playback import catalogue_bytes
 
 COOKIE = "session=secret"
 
@@ -121,16 +119,12 @@ class CertificateTest(unittest.TestCase):
             s.close()
 
     def test_probe_reports_the_certificate_and_sends_no_request(self):
-        listing = Path(self.folder.name) / "DEZUV.dll"
-        listing.write_bytes(catalogue_bytes([("0", "自签", self.address, "M"), ("1", "end", "", "F")]))
-        done = subprocess.run([str(harness.bin_path("lumora-catalogue")), "probe", "--json", "--timeout", "10",
-                               str(listing)], capture_output=True, text=True, timeout=60)
-        rows = [json.loads(line.strip().rstrip(",")) for line in done.stdout.splitlines()
-                if line.strip().startswith('{"row": ')]
+        listing = harness.write_catalogue(Path(self.folder.name) / "DEZUV.dll",
+                                          [("0", "自签", self.address, "M"), ("1", "end", "", "F")])
+        done, verdicts = harness.probe(listing)
         received = self.server.settled()
         self.assertEqual(received, [], "the server got a request from the prober")
-        self.assertEqual([(r["title"], r["verdict"], r["reason"]) for r in rows],
-                         [("自签", "dead", "certificate not trusted")], done.stdout + done.stderr)
+        self.assertEqual(verdicts, {"自签": ("dead", "certificate not trusted")}, done.stdout + done.stderr)
 
 
 if __name__ == "__main__":

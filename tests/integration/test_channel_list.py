@@ -15,10 +15,6 @@ from harness import Program
 FIELDS, INJECTED, PLAIN = range(3)
 
 
-def rows_bytes(rows):
-    return "".join(f"{cat};;;;{title};;{address};;{kind}\r\n" for cat, title, address, kind in rows).encode("gbk")
-
-
 class ListSession(playback.Session):
     """The traced test build beside a catalogue of the test's own rows."""
 
@@ -47,7 +43,7 @@ class HeaderFieldsTest(unittest.TestCase):
             ("0", "平常", media + "?plain", "M"),
             ("1", "end", "", ""),
         ]
-        cls.session = ListSession(cls.folder.name, rows_bytes(rows))
+        cls.session = ListSession(cls.folder.name, harness.catalogue_bytes(rows))
 
     @classmethod
     def tearDownClass(cls):
@@ -101,11 +97,11 @@ class UserListTest(unittest.TestCase):
 
     def write_user_list(self, rows):
         self.user_list.parent.mkdir(parents=True)
-        self.user_list.write_bytes(rows_bytes(rows))
+        self.user_list.write_bytes(harness.catalogue_bytes(rows))
 
     def test_the_users_own_list_comes_first(self):
         self.write_user_list([("0", "我的", self.media + "?mine", "M"), ("1", "end", "", "")])
-        bundled = rows_bytes([("0", "自带", self.media + "?bundled", "M"), ("1", "end", "", "")])
+        bundled = harness.catalogue_bytes([("0", "自带", self.media + "?bundled", "M"), ("1", "end", "", "")])
         session = ListSession(Path(self.folder.name) / "bin", bundled, {"XDG_DATA_HOME": str(self.data)})
         try:
             session.trace.wait(r"load .*\?mine", 20, session.open_channel(0))
@@ -118,7 +114,7 @@ class UserListTest(unittest.TestCase):
         cases = [
             # name, the list beside the program, the user's list or None, the file the line names
             ("bundled", malformed, None, "bin/DEZUV.dll"),
-            ("user", rows_bytes(good), malformed, "data/lumora/DEZUV.dll"),
+            ("user", harness.catalogue_bytes(good), malformed, "data/lumora/DEZUV.dll"),
         ]
         for name, beside, user, named in cases:
             with self.subTest(name), tempfile.TemporaryDirectory(prefix="lumora-malformed-") as folder:

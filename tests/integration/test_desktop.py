@@ -14,7 +14,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import CAPTION, MAIN_WINDOW_SIZE, Program
+from harness import MAIN_WINDOW_SIZE, Program
 from test_playback import PlayerTrace
 from test_window import net_wm_state
 
@@ -48,7 +48,7 @@ def catalogue_bytes():
     rows = [("0", f"频道{k}", channel_address(k), "M") for k in range(CHANNELS)]
     rows += [("1", title, channel_address(100 + i), "M") for i, title in enumerate(LONG_TITLES)]
     rows.append(("2", "end", "", "F"))
-    return "".join(f"{cat};;;;{title};;{address};;{kind}\r\n" for cat, title, address, kind in rows).encode("gbk")
+    return harness.catalogue_bytes(rows)
 
 
 def screen_size():
@@ -75,17 +75,9 @@ class ScaledProgram:
         test.addCleanup(self.program.__exit__, None, None, None)
         self.trace = PlayerTrace(self.program)
         size = self.device(MAIN_WINDOW_SIZE)
-
-        def mapped():
-            if not self.program.running():
-                raise AssertionError(f"the program ended (status {self.program.returncode})")
-            for wid in harness.windows_of(self.program.pid, name=CAPTION):
-                geo = harness.geometry(wid)
-                if geo and geo.viewable and near(geo.width, size[0]) and near(geo.height, size[1]):
-                    return wid
-            return None
-
-        self.wid = harness.wait_for(mapped, 30, f"the main window at {size} device pixels")
+        self.wid = harness.wait_main_window(self.program,
+                                            lambda geo: near(geo.width, size[0]) and near(geo.height, size[1]),
+                                            what=f"the main window at {size} device pixels")
 
     def device(self, point):
         """Logical pixels to device pixels."""
@@ -119,16 +111,13 @@ class ScaledProgram:
         """Clicks channel label k until the player loads address; the labels appear one after another
         after a category or page click, so an early click may meet an empty label."""
 
-        def loaded():
+        def act():
             since = self.trace.mark()
             self.click(channel_point(k))
-            try:
-                self.trace.wait(r"load " + re.escape(address), 2, since)
-            except AssertionError:
-                return None
-            return True
+            return since
 
-        harness.wait_for(loaded, 20, f"channel {k} to load {address}")
+        harness.until_taken(self.program, act, lambda since: self.trace.find(r"load " + re.escape(address), since),
+                            f"channel {k} to load {address}")
 
 
 def black_text(colours):

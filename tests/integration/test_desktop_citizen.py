@@ -18,7 +18,7 @@ from pathlib import Path
 import harness
 from harness import Program
 from test_hot_key import press
-from test_playback import PlayerTrace, Session, catalogue_bytes, channel_point, click
+from test_playback import PlayerTrace, Session, channel_point, click
 
 STAND_IN = harness.REPO / "scripts" / "testenv" / "inhibit_portal.py"
 SYSTEM_PYTHON = "/usr/bin/python3"  # the one with python3-dbus and python3-gi
@@ -144,7 +144,7 @@ class CitizenSession(Session):
 
     def __init__(self, folder, long_clip_url, bus):
         server = os.environ["LUMORA_SERVER_URL"]
-        exe = harness.copy_player(folder, catalogue=catalogue_bytes(catalogue_rows(server, long_clip_url)))
+        exe = harness.copy_player(folder, catalogue=harness.catalogue_bytes(catalogue_rows(server, long_clip_url)))
         self.program = Program(exe, extra_env={"LUMORA_PLAYER_TRACE": "1", "DBUS_SESSION_BUS_ADDRESS": bus.address})
         self.trace = PlayerTrace(self.program)
         self.main = self.wait_main_window()

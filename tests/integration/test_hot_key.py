@@ -141,8 +141,7 @@ class BossKeyTest(unittest.TestCase):
             # repeat before it has been handled, and each toggle would have mapped or unmapped it.
             press("alt+1")
             self.wait_viewable(window, True, "the next press to show the window again")
-            harness.wait_for(lambda: watch.events()[-1:] == ["map"], 10, "the map of the window shown")
-            self.assertEqual(watch.events(), ["unmap", "map"], "the held key toggled the window more than once")
+            self.assertEqual(watch.toggles("map"), ["unmap", "map"], "the held key toggled the window more than once")
 
     def test_a_window_restored_by_the_window_manager_comes_back_restored(self):
         window = start(self)

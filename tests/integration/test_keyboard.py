@@ -12,7 +12,7 @@ import unittest
 
 import harness
 from harness import Program
-from test_playback import TRACE_ENV, VIDEO_POINT, PlayerTrace, category_point, channel_point, click
+from test_playback import TRACE_ENV, VIDEO_POINT, PlayerTrace, category_point, channel_point, click, not_full_screen
 from test_web_browser import trace_lines
 
 # Inside the player frame of the full layout, where the page is shown.
@@ -27,15 +27,8 @@ class KeyboardSession:
         exe = harness.copy_player(folder, catalogue=shipped)
         self.program = Program(exe, extra_env=TRACE_ENV)
         self.trace = PlayerTrace(self.program)
-        self.main = harness.wait_for(self.first_window, 30, "the main window")
+        self.main = harness.wait_main_window(self.program, not_full_screen)
         harness.run_tool("xdotool", "windowactivate", "--sync", str(self.main), timeout=15)
-
-    def first_window(self):
-        if not self.program.running():
-            raise AssertionError(f"the program ended (status {self.program.returncode})")
-        found = [wid for wid in harness.windows_of(self.program.pid, name=harness.CAPTION)
-                 if (geo := harness.geometry(wid)) is not None and geo.viewable and geo.width < 1000]
-        return found[0] if found else None
 
     def keys(self, *keys):
         harness.run_tool("xdotool", "windowactivate", "--sync", str(self.main), timeout=15)
@@ -48,16 +41,14 @@ class KeyboardSession:
         """Presses keys until the player loads an address matching pattern (a key pressed before the
         window has the focus goes nowhere); returns the trace mark before the press that took."""
 
-        def loaded():
+        def act():
             since = self.trace.mark()
             keys()
-            try:
-                self.trace.wait(r"load " + pattern, 3, since)
-            except AssertionError:
-                return None
-            return (since,)
+            return since
 
-        return harness.wait_for(loaded, timeout, f"a load of {pattern}")[0]
+        since, _ = harness.until_taken(self.program, act, lambda since: self.trace.find(r"load " + pattern, since),
+                                       f"a load of {pattern}", each=3, timeout=timeout)
+        return since
 
     def close(self):
         self.program.__exit__(None, None, None)
@@ -128,17 +119,13 @@ class KeyboardTest(unittest.TestCase):
         click(s.main, category_point(0))
 
         # The labels appear one after another: click the page's until the browser has shown a page.
-        def page_shown():
+        def act():
             before = len(trace_lines(s.program, "browser: loaded"))
             click(s.main, channel_point(PAGE_LABEL))
-            try:
-                return harness.wait_for(lambda: len(trace_lines(s.program, "browser: loaded")) > before, 3,
-                                        "the page to be shown")
-            except harness.WaitTimeout:
-                s.program.assert_running(f"after a click on label {PAGE_LABEL}")
-                return False
+            return before
 
-        harness.wait_for(page_shown, 20, "the page channel to be taken")
+        harness.until_taken(s.program, act, lambda before: len(trace_lines(s.program, "browser: loaded")) > before,
+                            "the page channel to be taken (a page shown)", each=3)
         click(s.main, PAGE_POINT)  # into the page
         since = s.trace.mark()
         s.keys("Return")

@@ -12,10 +12,10 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Program
+from harness import MAIN_WINDOW_SIZE, Program
 from test_playback import (PlayerTrace, category_point, channel_point, click_channel_until_taken, engine_process_tree,
                            page_processes)
-from test_web_browser import catalogue_bytes, trace_lines, wait_loaded
+from test_web_browser import trace_lines, wait_loaded
 from test_window import NAVY, TEAL, MainWindow, click
 
 SERVER = os.environ.get("LUMORA_SERVER_URL", "http://127.0.0.1:8765")
@@ -53,7 +53,7 @@ class NoticePageTest(unittest.TestCase):
         self.folder = Path(tempfile.mkdtemp(prefix="lumora-notice-"))
         self.addCleanup(lambda: shutil.rmtree(self.folder, ignore_errors=True))
         # The program as it is installed: the notice page is the one in the site beside it.
-        self.exe = harness.copy_player(self.folder / "app", exe_name="lumora", catalogue=catalogue_bytes([
+        self.exe = harness.copy_player(self.folder / "app", exe_name="lumora", catalogue=harness.catalogue_bytes([
             ("0", "clip", SERVER + "/media/clip.mp4", "M"),
             ("0", "game", "@SITE@/demo/snake.htm", "F"),
             ("1", "end", "", "F"),
@@ -96,16 +96,11 @@ class NoticePageTest(unittest.TestCase):
     def open_game(self):
         """Clicks the page channel until the browser takes it (the engine's library is asked for): the
         labels may still be coming one after another."""
-        def opened():
-            click(self.window.wid, channel_point(GAME))
-            try:
-                return harness.wait_for(lambda: "lumora: liblumora_web.so" in self.program.stderr() or
-                                        mapped(self.program.pid, "liblumora_web.so"), 2, "the engine's library")
-            except harness.WaitTimeout:
-                return None
-
         click(self.window.wid, category_point(0))
-        harness.wait_for(opened, 30, "the page channel to be taken")
+        harness.until_taken(self.program, lambda: click(self.window.wid, channel_point(GAME)),
+                            lambda _: "lumora: liblumora_web.so" in self.program.stderr() or
+                            mapped(self.program.pid, "liblumora_web.so"),
+                            "the page channel to be taken (the engine's library asked for)", timeout=30)
 
     def test_the_notice_page_a_stream_and_the_boss_key_need_no_engine_and_a_page_channel_starts_it(self):
         self.start()
@@ -134,6 +129,33 @@ class NoticePageTest(unittest.TestCase):
         wait_loaded(self.program, "lumora://site/demo/snake.htm")
         harness.wait_for(lambda: self.colour_at(GAME_BAR_POINT, "notice-game") == GAME_BAR, 30,
                          "the game on the screen")
+
+    def test_the_notice_page_is_drawn_to_the_scale_of_a_high_density_screen(self):
+        # The page is laid out in the window's own pixels: at 150 % and 200 % its bars and its links
+        # are where the window's scale puts them, its text drawn there, not a small page in a corner.
+        for scale in (1.5, 2.0):
+            with self.subTest(scale=scale):
+                def device(point):
+                    return tuple(round(v * scale) for v in point)
+
+                size = device(MAIN_WINDOW_SIZE)
+                with Program(self.exe, extra_env={"LUMORA_PLAYER_TRACE": "1", "QT_SCALE_FACTOR": str(scale)}) as program:
+                    wid = harness.wait_main_window(
+                        program, lambda g: abs(g.width - size[0]) <= 2 and abs(g.height - size[1]) <= 2,
+                        what=f"the main window at {size} device pixels")
+                    wait_loaded(program, "lumora://site/inform.htm")
+
+                    def drawn():
+                        shot = harness.screenshot(wid, f"notice-scaled-{scale}")
+                        bars = (harness.pixel(shot, *device(HEADER_POINT)) == NAVY and
+                                harness.pixel(shot, *device(LINKS_POINT)) == TEAL)
+                        return shot if bars else None
+
+                    shot = harness.wait_for(drawn, 30, f"the notice page's bars at {scale:g} times")
+                    x, y = device(HELP_LINK)
+                    half = device((12, 6))
+                    link = set(harness.pixels(shot, x - half[0], y - half[1], 2 * half[0], 2 * half[1]).values())
+                    self.assertGreater(len(link - {TEAL}), 2, f"no text of the help link at {x},{y}: {link}")
 
     def test_a_link_out_of_the_notice_page_opens_in_the_engine_and_the_page_back_frees_it(self):
         self.start()
@@ -180,9 +202,8 @@ class NoticePageTest(unittest.TestCase):
         self.open_game()
 
         def message_box():
-            for wid in harness.windows_of(self.program.pid, name=harness.CAPTION):
-                geo = harness.geometry(wid)
-                if wid != self.window.wid and geo and geo.viewable:
+            for wid, _ in harness.captioned_windows(self.program.pid):
+                if wid != self.window.wid:
                     return wid
             if not self.program.running():
                 raise AssertionError(f"the program ended (status {self.program.returncode}) without a message")

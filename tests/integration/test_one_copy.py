@@ -17,7 +17,7 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import CAPTION, MAIN_WINDOW_SIZE, Program
+from harness import MAIN_WINDOW_SIZE, Program
 from player_session import ChannelSession, live_ts
 from test_hot_key import press
 from test_playback import TRACE_ENV
@@ -30,13 +30,7 @@ def display_number():
 
 def main_windows_on_display():
     """Viewable top-level windows captioned Lumora of the main window's size, of any process."""
-    out = harness.run_tool("xdotool", "search", "--onlyvisible", "--name", "^" + CAPTION + "$")
-    found = []
-    for wid in (int(w) for w in out.split()):
-        geo = harness.geometry(wid)
-        if geo and geo.viewable and geo.size == MAIN_WINDOW_SIZE:
-            found.append(wid)
-    return found
+    return [wid for wid, _ in harness.captioned_windows(None, MAIN_WINDOW_SIZE)]
 
 
 class OneCopyTest(unittest.TestCase):

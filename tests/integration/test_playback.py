@@ -7,6 +7,7 @@ The player reports what it does on standard error when LUMORA_PLAYER_TRACE=1
 无法连接 t=..."); the tests wait for those lines and look at the screen.
 """
 
+import functools
 import os
 import re
 import tempfile
@@ -41,11 +42,6 @@ def catalogue_rows(server, long_clip_url):
     ]
 
 
-def catalogue_bytes(rows):
-    text = "".join(f"{cat};;;;{title};;{address};;{kind}\r\n" for cat, title, address, kind in rows)
-    return text.encode("gbk")
-
-
 # --- where things are in the main window (twips of the design, 15 to a pixel) --------------------
 
 
@@ -77,10 +73,16 @@ def colours_in(image, box):
     return int(out.strip() or 0)
 
 
+@functools.lru_cache(maxsize=None)
 def screen_size():
     out = harness.run_tool("xdpyinfo", check=True)
     match = re.search(r"dimensions:\s+(\d+)x(\d+) pixels", out)
     return (int(match.group(1)), int(match.group(2)))
+
+
+def not_full_screen(geo):
+    """The main window in either of its modes: any size but the whole screen's."""
+    return geo.size != screen_size()
 
 
 class PlayerTrace:
@@ -102,19 +104,20 @@ class PlayerTrace:
     def mark(self):
         return len(self.lines())
 
+    def find(self, pattern, since=0):
+        """(match, its time) of the first line matching pattern after position since, or None."""
+        regex = re.compile(pattern)
+        for what, at in self.lines()[since:]:
+            match = regex.fullmatch(what)
+            if match:
+                return match, at
+        return None
+
     def wait(self, pattern, timeout, since=0):
         """Waits for a line matching pattern after position since; returns (match, its time)."""
-        regex = re.compile(pattern)
-
         def find():
-            if not self.program.running():
-                raise AssertionError(f"the program ended (status {self.program.returncode}) "
-                                     f"while waiting for {pattern!r}")
-            for what, at in self.lines()[since:]:
-                match = regex.fullmatch(what)
-                if match:
-                    return match, at
-            return None
+            self.program.assert_running(f"while waiting for {pattern!r}")
+            return self.find(pattern, since)
 
         try:
             return harness.wait_for(find, timeout, f"player trace {pattern!r}")
@@ -150,20 +153,14 @@ def click_channel_until_taken(wid, trace, k, answer=r"load .*|error .*|stopped")
     took. The labels appear one after another after a category click, so an early click may land
     on a label that is not there yet."""
 
-    def taken():
+    def act():
         since = trace.mark()
         click(wid, channel_point(k))
-        try:
-            trace.wait(answer, 2, since)
-        except AssertionError:
-            # A program that ended is no label not shown yet: say so, with its last words.
-            if not trace.program.running():
-                raise AssertionError(f"the program ended (status {trace.program.returncode}) after a click on "
-                                     f"channel {k}; its standard error ends:\n{trace.program.stderr()[-3000:]}") from None
-            return None
-        return (since,)
+        return since
 
-    return harness.wait_for(taken, 20, f"channel {k} to open")[0]
+    since, _ = harness.until_taken(trace.program, act, lambda since: trace.find(answer, since),
+                                   f"channel {k} to open")
+    return since
 
 
 def engine_process_tree(pid):
@@ -202,7 +199,7 @@ class Session:
 
     def __init__(self, folder, long_clip_url):
         server = os.environ["LUMORA_SERVER_URL"]
-        exe = harness.copy_player(folder, catalogue=catalogue_bytes(catalogue_rows(server, long_clip_url)))
+        exe = harness.copy_player(folder, catalogue=harness.catalogue_bytes(catalogue_rows(server, long_clip_url)))
         self.program = Program(exe, extra_env=TRACE_ENV)
         self.trace = PlayerTrace(self.program)
         self.main = self.wait_main_window()
@@ -211,21 +208,10 @@ class Session:
         self.program.__exit__(None, None, None)
 
     def main_windows(self):
-        found = []
-        for wid in harness.windows_of(self.program.pid, name=harness.CAPTION):
-            geo = harness.geometry(wid)
-            if geo is not None and geo.viewable and geo.size != screen_size():
-                found.append((wid, geo))
-        return found
+        return harness.captioned_windows(self.program.pid, not_full_screen)
 
     def wait_main_window(self, timeout=30):
-        def first():
-            if not self.program.running():
-                raise AssertionError(f"the program ended (status {self.program.returncode})")
-            found = self.main_windows()
-            return found[0][0] if found else None
-
-        return harness.wait_for(first, timeout, "the main window")
+        return harness.wait_main_window(self.program, not_full_screen, timeout)
 
     def open_channel(self, k):
         """Shows category 0 and clicks its channel label k until the player takes it; returns the trace

@@ -4,9 +4,7 @@ a channel list has no business with them, so they end in "不支持的地址" an
 FFmpeg's filters can write files: such a row never creates its file, clicked in the player or
 checked by `lumora-catalogue probe`."""
 
-import json
 import os
-import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -67,13 +65,10 @@ class PlayerAddressTest(unittest.TestCase):
             tone = os.environ["LUMORA_SERVER_URL"] + "/media/tone.mp3"
             rows, files = writers(folder)
             channels = REFUSED + rows + [("广播", tone)]
-            text = "".join(f"0;;;;{title};;{address};;M\r\n" for title, address in channels) + "1;;;;end;;;;\r\n"
-            catalogue = Path(folder) / "DEZUV.dll"
-            catalogue.write_bytes(text.encode("gbk"))
-            done = subprocess.run([str(harness.bin_path("lumora-catalogue")), "probe", "--json", "--timeout", "10",
-                                   str(catalogue)], capture_output=True, text=True, timeout=120)
+            catalogue = harness.write_catalogue(Path(folder) / "DEZUV.dll", [
+                ("0", title, address, "M") for title, address in channels] + [("1", "end", "", "")])
+            done, verdicts = harness.probe(catalogue)
             self.assertEqual(done.returncode, 1, done.stderr)
-            verdicts = {c["title"]: (c["verdict"], c["reason"]) for c in json.loads(done.stdout)["channels"]}
             self.assertEqual(verdicts.pop("广播"), ("alive", None))
             for title, address in REFUSED + rows:
                 with self.subTest(address):

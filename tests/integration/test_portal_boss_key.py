@@ -78,13 +78,14 @@ class PortalBus:
         return harness.wait_for(lambda: (lambda found: found if len(found) >= count else None)(self.events(kind)),
                                 timeout, what)
 
-    def press(self, shortcut_id, repeats=0):
-        """The desktop reports the shortcut pressed (and held for repeats more reports); returns how
-        many sessions it was reported to."""
+    def press(self, shortcut_id, repeats=0, release=True):
+        """The desktop reports the shortcut pressed (and held for repeats more reports), then released
+        unless release is False; returns how many sessions it was reported to."""
+        method = "Press" if release else "PressWithoutRelease"
         out = harness.run_tool(
             "gdbus", "call", "--address", self.address, "--dest",
             f"org.freedesktop.impl.portal.desktop.{DESKTOP}", "--object-path", "/org/freedesktop/portal/desktop",
-            "--method", "org.lumora.test.Shortcuts.Press", shortcut_id, str(repeats), check=True)
+            "--method", f"org.lumora.test.Shortcuts.{method}", shortcut_id, str(repeats), check=True)
         return int(re.search(r"\(uint32 (\d+),\)", out).group(1))
 
     def dbus(self, dest, path, method, *args):
@@ -189,8 +190,53 @@ class PortalBossKeyTest(unittest.TestCase):
             self.wait_viewable(window, False, "the held key to hide the window")
             bus.press(shortcut["id"])
             self.wait_viewable(window, True, "the next press after the held one to show the window")
-            harness.wait_for(lambda: watch.events()[-1:] == ["map"], 10, "the map of the window shown")
-            self.assertEqual(watch.events(), ["unmap", "map"], "the held key toggled the window more than once")
+            self.assertEqual(watch.toggles("map"), ["unmap", "map"], "the held key toggled the window more than once")
+
+    def test_an_activation_sent_by_another_bus_client_does_not_hide_the_window(self):
+        # Any client of the session bus may emit a signal that looks like the portal's; only the
+        # portal's own count. The same session and shortcut, pressed and released, from a connection
+        # of the test's that stays on the bus until its signals are through.
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        session, shortcut_id = bind["session"], bind["shortcuts"][0]["id"]
+        spoof = ("import dbus, sys, time\n"
+                 "bus = dbus.bus.BusConnection(sys.argv[1])\n"
+                 "for name in ('Activated', 'Deactivated'):\n"
+                 "    signal = dbus.lowlevel.SignalMessage('/org/freedesktop/portal/desktop',\n"
+                 "                                         'org.freedesktop.portal.GlobalShortcuts', name)\n"
+                 "    signal.append(dbus.ObjectPath(sys.argv[2]), sys.argv[3], dbus.UInt64(0),\n"
+                 "                  dbus.Dictionary({}, signature='sv'), signature='osta{sv}')\n"
+                 "    bus.send_message(signal)\n"
+                 "bus.flush()\n"
+                 "time.sleep(1)\n")
+        with harness.MapWatch(window.wid) as watch:
+            subprocess.run([SYSTEM_PYTHON, "-c", spoof, bus.address, session, shortcut_id], check=True, timeout=30)
+            harness.expect_quiet(window.program, watch.events, QUIET_PERIOD,
+                                 "the window toggled by an activation from another client")
+            # The portal's own activation of the same session and shortcut does hide it.
+            self.assertEqual(bus.press(shortcut_id), 1)
+            self.assertEqual(watch.toggles("unmap"), ["unmap"])
+
+    def test_on_a_desktop_that_never_reports_the_release_each_press_still_toggles_once(self):
+        # Without a release, a report more than a second after the last one is a new press; the
+        # repeats of one held key, 40 ms apart, are still one.
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        shortcut_id = bind["shortcuts"][0]["id"]
+        with harness.MapWatch(window.wid) as watch:
+            self.assertEqual(bus.press(shortcut_id, repeats=10, release=False), 1)
+            self.wait_viewable(window, False, "the held key to hide the window")
+            time.sleep(2.5)  # the gap that makes the next report a new press, well over its second
+            self.assertEqual(bus.press(shortcut_id, repeats=10, release=False), 1)
+            self.wait_viewable(window, True, "the next press, with no release between, to show the window")
+            # Reports are handled in order: once a later press has hidden the window again, every
+            # report of the second held one has been handled, and each toggle would have shown in
+            # the window's maps.
+            time.sleep(2.5)
+            self.assertEqual(bus.press(shortcut_id), 1)
+            self.wait_viewable(window, False, "a later press to hide the window again")
+            self.assertEqual(watch.toggles("unmap"), ["unmap", "map", "unmap"],
+                             "a press without a release toggled more than once")
 
     def test_only_the_first_copy_binds_the_key_and_its_session_closes_with_it(self):
         bus = PortalBus(self)

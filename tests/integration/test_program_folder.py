@@ -12,7 +12,6 @@ from pathlib import Path
 
 import harness
 from harness import MAIN_WINDOW_SIZE, Program
-from test_startup import visible_lumora_windows
 
 PLANTED = r"""
 #include <stdio.h>
@@ -58,7 +57,7 @@ class ProgramFolderTest(unittest.TestCase):
                 if not program.running():
                     raise AssertionError(f"the program ended ({program.returncode}): {program.stderr()}")
                 found = None
-                for wid, geo in visible_lumora_windows(program):
+                for wid, geo in harness.captioned_windows(program.pid):
                     if geo.size == MAIN_WINDOW_SIZE:
                         main_windows_seen.add(wid)
                     else:

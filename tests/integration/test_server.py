@@ -74,26 +74,47 @@ class ServerTest(unittest.TestCase):
 
     def test_live_stream_is_paced_cut_then_unavailable_then_served_again(self):
         name = f"/live/server-test-{os.getpid()}-{time.monotonic_ns()}.ts"
+        drop, down = 1.5, 3
+        log = harness.ServerLog()
+        since = log.mark()
         started = time.monotonic()
-        status, body, headers = get(name + "?drop=1.5&down=2")
+        status, body, headers = get(f"{name}?drop={drop}&down={down}")
         took = time.monotonic() - started
         self.assertEqual(status, 200)
         self.assertNotIn("Content-Length", headers)  # a broadcast has no length
-        self.assertGreaterEqual(took, 1.4)
+        self.assertGreaterEqual(took, drop - 0.1)
         live_size = os.path.getsize(os.path.join(self.media, "live.ts"))
         # Paced: about the 2 s sent ahead plus the 1.5 s it ran, of the 90 s file.
         self.assertGreater(len(body), live_size * 2 / 90)
         self.assertLess(len(body), live_size * 6 / 90)
-        self.assertEqual(get(name + "?drop=1.5&down=2")[0], 503)
-        time.sleep(2.2)
-        conn = http.client.HTTPConnection(HOST, PORT, timeout=10)
-        try:
-            conn.request("GET", name + "?drop=1.5&down=2")
-            response = conn.getresponse()
-            self.assertEqual(response.status, 200)
-            self.assertEqual(len(response.read(188 * 100)), 188 * 100)
-        finally:
-            conn.close()
+
+        # Asked again and again from the cut on: refused while it is down, then served again.
+        refused = []
+
+        def served():
+            conn = http.client.HTTPConnection(HOST, PORT, timeout=10)
+            try:
+                conn.request("GET", f"{name}?drop={drop}&down={down}")
+                response = conn.getresponse()
+                if response.status != 200:
+                    refused.append(response.status)
+                    response.read()
+                    return None
+                return len(response.read(188 * 100))
+            finally:
+                conn.close()
+
+        self.assertEqual(harness.wait_for(served, down + 15, "the live stream to be served again", interval=0.1),
+                         188 * 100)
+        self.assertLessEqual(set(refused), {503})
+        # Judged on the server's own clock, not the test's (which would race the machine's load): the
+        # cut came at least drop seconds after the first request, so every request before drop + down
+        # fell into the down time and was refused, and the stream was served again no sooner.
+        asked = [e["time"] for e in log.entries()[since:] if e["path"].startswith(name)]
+        self.assertEqual(len(asked), 2 + len(refused))
+        within = [t for t in asked[1:] if t - asked[0] < drop + down - 0.01]
+        self.assertGreaterEqual(len(refused), len(within), "served again while it was down")
+        self.assertGreaterEqual(asked[-1] - asked[0], drop + down - 0.01)
 
     def test_silent_server_does_not_answer_nor_block_others(self):
         silent = socket.create_connection((HOST, PORT), timeout=5)

@@ -10,16 +10,6 @@ from harness import CAPTION, MAIN_WINDOW_SIZE, Program
 NOTICE_HEADER = (0, 0, 128)
 
 
-def visible_lumora_windows(program):
-    """(window id, geometry) of every viewable window of the program captioned "Lumora"."""
-    found = []
-    for wid in harness.windows_of(program.pid, name=CAPTION):
-        geo = harness.geometry(wid)
-        if geo is not None and geo.viewable:
-            found.append((wid, geo))
-    return found
-
-
 class StartupTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -63,7 +53,7 @@ class StartupTest(unittest.TestCase):
 
                 def message_box():
                     box = None
-                    for wid, geo in visible_lumora_windows(program):
+                    for wid, geo in harness.captioned_windows(program.pid):
                         if geo.size == MAIN_WINDOW_SIZE:
                             main_windows_seen.add(wid)
                         else:
@@ -94,7 +84,7 @@ def wait_first(program, what):
     def first():
         if not program.running():
             raise AssertionError(f"the program ended (status {program.returncode}) before {what}")
-        found = visible_lumora_windows(program)
+        found = harness.captioned_windows(program.pid)
         return found[0] if found else None
 
     return harness.wait_for(first, 30, what)

@@ -34,7 +34,7 @@ class UserListSession(ListSession):
     def __init__(self, folder, data_home, extra_env=None):
         server = os.environ["LUMORA_SERVER_URL"]
         rows = playback.catalogue_rows(server, server + "/media/clip.mp4")
-        super().__init__(folder, playback.catalogue_bytes(rows),
+        super().__init__(folder, harness.catalogue_bytes(rows),
                          extra_env={"XDG_DATA_HOME": str(data_home), **(extra_env or {})})
 
     def windows_named(self, name):

@@ -17,7 +17,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
 
 import harness
-from harness import CAPTION, MAIN_WINDOW_SIZE, Program
+from harness import MAIN_WINDOW_SIZE, Program
 from test_window import MainWindow, click
 
 SERVER = os.environ.get("LUMORA_SERVER_URL", "http://127.0.0.1:8765")
@@ -49,11 +49,6 @@ window.open("{server}/history/?via=window-open");
 new Image().src = "{server}/iq/logic.htm?probe=windows";
 </script></body></html>
 """
-
-
-def catalogue_bytes(rows):
-    text = "".join(f"{cat};;;;{title};;{address};;{kind}\r\n" for cat, title, address, kind in rows)
-    return text.encode("gbk")
 
 
 def write_probe(folder):
@@ -145,7 +140,7 @@ class UntrustedPagesTest(unittest.TestCase):
         pages = PageServer({"/windows.htm": WINDOW_PROBE.format(server=SERVER)})
         self.addCleanup(pages.close)
         outside = write_probe(self.folder / "elsewhere")
-        exe = harness.copy_player(app, catalogue=catalogue_bytes([
+        exe = harness.copy_player(app, catalogue=harness.catalogue_bytes([
             ("0", "outside", outside, "F"),
             ("0", "own", write_probe(app / "site" / "probe"), "F"),
             ("0", "windows", pages.url("/windows.htm"), "F"),
@@ -235,7 +230,7 @@ class NoProgramsFromPagesTest(unittest.TestCase):
     def start(self, rows, exe_name="lumora-testsite"):
         # A row of the next category ends the first one.
         exe = harness.copy_player(self.folder / "app", exe_name=exe_name,
-                                  catalogue=catalogue_bytes(rows + [("1", "end", "", "F")]))
+                                  catalogue=harness.catalogue_bytes(rows + [("1", "end", "", "F")]))
         return Program(exe, extra_env={"PATH": self.path, "LUMORA_PLAYER_TRACE": "1"})
 
     def wait_refused_or_opened(self, program, url, what, since=None):
@@ -390,12 +385,11 @@ class WebEngineMissingTest(unittest.TestCase):
 
             def message_box():
                 found = None
-                for wid in harness.windows_of(program.pid, name=CAPTION):
-                    geo = harness.geometry(wid)
-                    if geo and geo.size == MAIN_WINDOW_SIZE:
+                for wid, geo in harness.captioned_windows(program.pid):
+                    if geo.size == MAIN_WINDOW_SIZE:
                         self.assertTrue(main_window_first, "the main window showed")
                         main_seen.append(wid)
-                    elif geo and geo.viewable:
+                    else:
                         found = wid
                 if found is not None:
                     return found

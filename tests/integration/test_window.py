@@ -71,16 +71,7 @@ class MainWindow:
     def __init__(self, program):
         self.program = program
 
-        def mapped():
-            if not program.running():
-                raise AssertionError(f"the program ended (status {program.returncode}) before its window showed")
-            for wid in harness.windows_of(program.pid, name=CAPTION):
-                geo = harness.geometry(wid)
-                if geo and geo.viewable and geo.size == MAIN_WINDOW_SIZE:
-                    return wid
-            return None
-
-        self.wid = harness.wait_for(mapped, 30, "the main window to be mapped")
+        self.wid = harness.wait_main_window(program, what="the main window to be mapped")
 
     def geometry(self):
         return harness.geometry(self.wid)

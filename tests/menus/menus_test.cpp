@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -157,14 +158,45 @@ TEST_F(MenusTest, TheOwnerIsCreatedOnFirstUseOnceAndPopsMenusUpOverTheMainWindow
     EXPECT_EQ(fx.backend.popups, (std::vector<std::string>{"tools", "mpMedia", "Help", "iconMenu"}));
 }
 
-TEST_F(MenusTest, EachMenuPopsUpFromItsTrigger) {
-    fx.main().MediaPlayer->RaisePlayerMouseDown(platform::kLeftButton, 0, 10, 10);
-    EXPECT_TRUE(fx.backend.popups.empty());
-    fx.main().MediaPlayer->RaisePlayerMouseDown(platform::kRightButton, 0, 10, 10);
-    HeadlessBackend::ClickControl(*m().lblCaption[13]);
-    HeadlessBackend::ClickControl(*m().lblCaption[15]);
-    HeadlessBackend::ClickControl(*m().imgMain);
-    EXPECT_EQ(fx.backend.popups, (std::vector<std::string>{"mpMedia", "tools", "Help", "iconMenu"}));
+// Which control pops up which menu, and with which button: each trigger its own menu, and every
+// other press on the same controls none.
+TEST(MenuTriggers, EachControlPopsUpItsOwnMenuAndNoOtherPressDoes) {
+    using platform::kLeftButton;
+    using platform::kMiddleButton;
+    using platform::kRightButton;
+    const auto player = [](std::int16_t button) {
+        return [button](FrmMain& m) { m.MediaPlayer->RaisePlayerMouseDown(button, 0, 120, 80); };
+    };
+    const auto caption = [](int slot) {
+        return [slot](FrmMain& m) { HeadlessBackend::ClickControl(*m.lblCaption[slot]); };
+    };
+    const auto icon = [](std::int16_t button) {
+        return [button](FrmMain& m) { HeadlessBackend::ClickControl(*m.imgMain, button); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(FrmMain&)> press;
+        std::vector<std::string> popups;
+    } cases[] = {
+        {"the player, right button", player(kRightButton), {"mpMedia"}},
+        {"the player, left button", player(kLeftButton), {}},
+        {"the player, middle button", player(kMiddleButton), {}},
+        {"the player, left and right at once",
+         player(static_cast<std::int16_t>(kLeftButton | kRightButton)),
+         {}},
+        {"the tools caption", caption(13), {"tools"}},
+        {"the help caption", caption(15), {"Help"}},
+        {"the caption between them", caption(14), {}},
+        {"the icon", icon(kLeftButton), {"iconMenu"}},
+        {"the icon, right button", icon(kRightButton), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramFixture fx(RowsWithCounts({30, 5, 3}));
+        ASSERT_EQ(fx.Start(), -1);
+        c.press(fx.main());
+        EXPECT_EQ(fx.backend.popups, c.popups);
+    }
 }
 
 TEST_F(MenusTest, AServicePageEndsTheStreamAndOpensBlankThenTheAddress) {
@@ -274,13 +306,6 @@ TEST_F(MenusTest, EachCommandItemRunsItsOperation) {
         Choose(row.item);
         row.check(*this);
     }
-}
-
-TEST_F(MenusTest, CloseEndsTheProgramAtOnceWithoutTheUnloadStep) {
-    fx.backend.log.clear();
-    EXPECT_THROW(Choose("iconClose"), platform::ProgramEnded);
-    EXPECT_EQ(fx.backend.log, std::vector<std::string>{"end 0"});
-    EXPECT_EQ(fx.backend.hotKeys.count(1), 1u);
 }
 
 }  // namespace

@@ -189,68 +189,71 @@ TEST_F(DisplayModeTest, AMiniPhaseDoesNotKeepTheFloatingWindowsPlace) {
     ExpectPresentation(Mode::Floating, "Lumora 1.13");
 }
 
-TEST(DisplayModeMini, PlacementFollowsTheScreenTheVariantAndTheModeItIsEnteredFrom) {
-    struct Row {
-        MiniVariant variant;
-        bool fromFloating;
-        Bounds expected;  // on a 1024 x 768 screen: 15360 x 11520 twips
-    };
-    const Row rows[] = {
-        {MiniVariant::IconMenu, false, {15360 - 2450, 11520 - 2500, 2200, 1980}},
-        {MiniVariant::IconMenu, true, {15360 - 2250, 11520 - 2400, 2200, 1980}},
-        {MiniVariant::PlayerMenu, false, {15360 - 2250, 11520 - 2400, 2000, 1850}},
-        {MiniVariant::PlayerMenu, true, {15360 - 2250, 11520 - 2400, 2000, 1850}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(::testing::Message() << (row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini")
-                                          << (row.fromFloating ? " from Floating" : " from Full"));
-        ProgramFixture fx(RowsWithCounts({3}));
-        ASSERT_EQ(fx.Start(), -1);
-        fx.backend.screenPixels = {1024, 768};
-        if (row.fromFloating) SwitchDisplayMode(fx.program->main(), fx.program->mode);
-        MenuItemNamed(fx.program->menus, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini")
-            .RaiseClick();
-        EXPECT_EQ(BoundsOf(fx.main().form), row.expected);
-        EXPECT_EQ(fx.program->mode.CompactFlag, kTrue);
-        EXPECT_EQ(fx.program->mode.MiniFlag, kTrue);
-    }
-}
-
-// The mini window goes to the corner of the free part of the screen the window is on: above a
-// panel, and on a second monitor that does not start at 0, 0.
-TEST(DisplayModeMini, PlacedInTheCornerOfTheWorkArea) {
+// The mini window goes to the corner of the free part of the screen the window is on (above a
+// panel, on a second monitor that does not start at 0, 0); its size and its margin follow the
+// variant, and for the icon menu's variant also the mode it is entered from.
+TEST(DisplayModeMini, PlacedInTheCornerOfTheWorkAreaByVariantAndMode) {
     struct Row {
         const char* what;
-        platform::Rect workArea;  // pixels
+        platform::Rect workArea;  // pixels; empty: the whole screen of 1024 x 768 (15360 x 11520 twips)
         MiniVariant variant;
+        bool fromFloating;
         Bounds expected;
     };
     const Row rows[] = {
+        {"the whole screen, from Full",
+         {},
+         MiniVariant::IconMenu,
+         false,
+         {15360 - 2450, 11520 - 2500, 2200, 1980}},
+        {"the whole screen, from Floating",
+         {},
+         MiniVariant::IconMenu,
+         true,
+         {15360 - 2250, 11520 - 2400, 2200, 1980}},
+        {"the whole screen, from Full",
+         {},
+         MiniVariant::PlayerMenu,
+         false,
+         {15360 - 2250, 11520 - 2400, 2000, 1850}},
+        {"the whole screen, from Floating",
+         {},
+         MiniVariant::PlayerMenu,
+         true,
+         {15360 - 2250, 11520 - 2400, 2000, 1850}},
         {"a panel 28 pixels high at the bottom",
          {0, 0, 1280, 996},
          MiniVariant::IconMenu,
+         false,
          {19200 - 2450, 14940 - 2500, 2200, 1980}},
         {"a panel 40 pixels wide on the right",
          {0, 0, 1240, 1024},
          MiniVariant::PlayerMenu,
+         false,
          {18600 - 2250, 15360 - 2400, 2000, 1850}},
         {"a second monitor right of the first",
          {1280, 0, 1920, 1080},
          MiniVariant::IconMenu,
+         false,
          {19200 + 28800 - 2450, 16200 - 2500, 2200, 1980}},
         {"a monitor above the first",
          {0, -900, 1600, 900},
          MiniVariant::PlayerMenu,
+         false,
          {24000 - 2250, -13500 + 13500 - 2400, 2000, 1850}},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
+        const char* item = row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini";
+        SCOPED_TRACE(::testing::Message() << item << ": " << row.what);
         ProgramFixture fx(RowsWithCounts({3}));
         ASSERT_EQ(fx.Start(), -1);
+        fx.backend.screenPixels = {1024, 768};
         fx.backend.workAreaPixels = row.workArea;
-        MenuItemNamed(fx.program->menus, row.variant == MiniVariant::IconMenu ? "iconMini" : "mpMini")
-            .RaiseClick();
+        if (row.fromFloating) SwitchDisplayMode(fx.program->main(), fx.program->mode);
+        MenuItemNamed(fx.program->menus, item).RaiseClick();
         EXPECT_EQ(BoundsOf(fx.main().form), row.expected);
+        EXPECT_EQ(fx.program->mode.CompactFlag, kTrue);
+        EXPECT_EQ(fx.program->mode.MiniFlag, kTrue);
     }
 }
 

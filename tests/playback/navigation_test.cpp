@@ -227,16 +227,25 @@ TEST(RevealSweep, SecondFillDuringASweepDoesNotRestartIt) {
     EXPECT_FALSE(b.m.timerHK->Enabled());
 }
 
-TEST(LabelRects, AreTheDesignPlacesOfTheChannelLabels) {
+// The hover's rectangles are where the labels are drawn (their design places are checked once,
+// in the window's own test): the pointer over the middle of a label's rectangle turns that label,
+// and only that one, black.
+TEST(LabelRects, AreWhereEachChannelLabelIsDrawnAndWhatTheHoverHits) {
     Bench b;
-    const std::int32_t tops[3] = {6150, 6480, 6825};
-    const std::int32_t lefts[7] = {195, 1290, 2385, 3480, 4575, 5670, 6765};
+    b.m.form.SetBounds(1500, 3000, b.m.form.Width(), b.m.form.Height());  // pixels 100, 200
     for (int i = 0; i < kChannelLabels; ++i) {
+        SCOPED_TRACE("label " + std::to_string(i));
         const LabelRectEntry& r = b.program.browse.LabelRect[static_cast<std::size_t>(i)];
-        const std::int32_t left = lefts[i % 7], top = tops[i / 7];
+        const platform::Label& label = *b.m.lblUrl[i];
         EXPECT_EQ((std::vector<std::int32_t>{r.left, r.top, r.right, r.bottom}),
-                  (std::vector<std::int32_t>{left, top, left + 1080, top + 195}))
-            << "label " << i;
+                  (std::vector<std::int32_t>{label.Left(), label.Top(), label.Left() + label.Width(),
+                                             label.Top() + label.Height()}));
+        b.backend.cursor = {(r.left + r.right) / 2 / 15 + 100, (r.top + r.bottom) / 2 / 15 + 200};
+        b.backend.Advance(100);
+        for (int k = 0; k < kChannelLabels; ++k) {
+            EXPECT_EQ(b.m.lblUrl[k]->ForeColor(), k == i ? colours::Black : colours::LightAqua)
+                << "label " << k;
+        }
     }
 }
 

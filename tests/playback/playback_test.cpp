@@ -279,22 +279,6 @@ TEST(FullScreen, ToggleAddressesTheHiddenPlayerBehindAPage) {
     EXPECT_FALSE(b.m.MediaPlayer->Visible());
 }
 
-TEST(PlayerMouse, OnlyTheRightButtonPopsUpThePlayerMenu) {
-    const struct {
-        std::int16_t button;
-        std::vector<std::string> popups;
-    } cases[] = {{platform::kRightButton, {"mpMedia"}},
-                 {platform::kLeftButton, {}},
-                 {platform::kMiddleButton, {}},
-                 {static_cast<std::int16_t>(platform::kLeftButton | platform::kRightButton), {}}};
-    for (const auto& tc : cases) {
-        SCOPED_TRACE("button " + std::to_string(tc.button));
-        Bench b(MixedRows());
-        b.m.MediaPlayer->RaisePlayerMouseDown(tc.button, 0, 120, 80);
-        EXPECT_EQ(b.backend.popups, tc.popups);
-    }
-}
-
 // What the user does in the player's own controls goes up from the engine, and the player decides
 // what it does: a double-click is the full-screen request, the bar's slider and mute change the
 // player's settings without being a request of the system's, its stop is the system's stop.

@@ -97,6 +97,41 @@ TEST_F(StreamStatus, AServerThatStaysAwayEndsInItsFailureAndAVideoThatEndedStays
     EXPECT_EQ(engine().loads.size(), 5u);
 }
 
+// The last picture of a channel never stays up as if it were the next one's: the picture is blanked
+// when a channel is asked for (before its stream answers), when a stream drops and when it fails;
+// a stream that plays on, stalls included, keeps its picture.
+TEST_F(StreamStatus, ThePictureIsBlankedBetweenChannelsAndOnADropButNotWhilePlaying) {
+    player().server = HeadlessPlayer::Server::Plays;
+    PlayChannel(0);
+    ASSERT_EQ(Words(), "正在播放");
+    const int playing = player().blankings;
+    EXPECT_GE(playing, 1) << "the first channel was not blanked for";
+    player().StallStream(true);
+    f.backend.Advance(5000);
+    player().StallStream(false);
+    f.backend.Advance(60000);
+    EXPECT_EQ(player().blankings, playing) << "blanked while it played";
+
+    // The next channel: blanked at the click, while its stream has not answered yet.
+    player().server = HeadlessPlayer::Server::Silent;
+    HeadlessBackend::ClickControl(*f.main().lblUrl[1]);
+    EXPECT_EQ(player().loads.back(), "http://127.0.0.1/0/1");
+    EXPECT_EQ(player().blankings, playing + 1) << "the old channel's picture stayed up for the new one";
+    f.backend.Advance(15000);
+    EXPECT_EQ(Words(), "连接超时");
+    EXPECT_GT(player().blankings, playing + 1) << "a failure kept a picture";
+
+    player().server = HeadlessPlayer::Server::Plays;
+    PlayChannel(2);
+    ASSERT_EQ(Words(), "正在播放");
+    const int before = player().blankings;
+    player().server = HeadlessPlayer::Server::Refuses;
+    player().EndStream();
+    f.backend.Advance(0);
+    EXPECT_EQ(Words(), "正在重新连接");
+    EXPECT_GT(player().blankings, before) << "a dropped stream's last picture stayed up";
+}
+
 TEST_F(StreamStatus, AStreamThatNeverAnswersTimesOutAndTheFloatingWindowShowsIt) {
     player().SetUiMode(platform::UiMode::None);
     PlayChannel(0);

@@ -38,7 +38,21 @@ std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
     return names;
 }
 
-class ImportTool : public test::ToolTest {};
+class ImportTool : public test::ToolTest {
+  protected:
+    // The way there and back: `list` exported to M3U, and that imported again.
+    struct RoundTrip {
+        ToolRun exporting, importing;
+        std::filesystem::path exported, again;
+    };
+    RoundTrip ExportAndImport(const std::filesystem::path& list) {
+        RoundTrip trip{{}, {}, dir_ / "exported.m3u", dir_ / "again.dll"};
+        trip.exporting = Tool("export-m3u -o " + Quoted(trip.exported) + " " + Quoted(list));
+        if (trip.exporting.status == 0)
+            trip.importing = Tool("import-m3u " + Quoted(trip.exported) + " -o " + Quoted(trip.again));
+        return trip;
+    }
+};
 
 TEST_F(ImportTool, RealPlaylistsGiveACatalogueThePlayerStartsWith) {
     for (const std::string list : {"cn", "hk", "tw", "fr"}) {
@@ -200,16 +214,14 @@ TEST_F(ImportTool, ExportThenImportGivesTheSameRows) {
         Tool("import-m3u " + Quoted(playlist) + " " + Quoted(kPlaylists / "tw.m3u") + " -o " + Quoted(first))
             .status,
         0);
-    const auto exported = dir_ / "exported.m3u";
-    const ToolRun exporting = Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(first));
-    ASSERT_EQ(exporting.status, 0) << exporting.err;
-    EXPECT_TRUE(
-        ReadFile(exported).starts_with("#EXTM3U\n#EXTINF:-1 group-title=\"推荐频道\",Top\nhttp://a/5\n"));
-    const auto second = dir_ / "second.dll";
-    ASSERT_EQ(Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(second)).status, 0);
+    const RoundTrip trip = ExportAndImport(first);
+    ASSERT_EQ(trip.exporting.status, 0) << trip.exporting.err;
+    EXPECT_TRUE(ReadFile(trip.exported)
+                    .starts_with("#EXTM3U\n#EXTINF:-1 group-title=\"推荐频道\",Top\nhttp://a/5\n"));
+    ASSERT_EQ(trip.importing.status, 0) << trip.importing.err;
 
     const auto a = Load(first);
-    const auto b = Load(second);
+    const auto b = Load(trip.again);
     ASSERT_EQ(a->filledRows, b->filledRows);
     EXPECT_EQ(a->CategoryStart, b->CategoryStart);
     for (int k = 0; k < a->filledRows; ++k) {
@@ -241,12 +253,10 @@ TEST_F(ImportTool, ExportThenImportGivesBackTheSameBytes) {
     const auto first = dir_ / "first.dll";
     const ToolRun import = Tool("import-m3u " + Quoted(playlist) + " -o " + Quoted(first));
     ASSERT_EQ(import.status, 0) << import.err;
-    const auto exported = dir_ / "exported.m3u";
-    ASSERT_EQ(Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(first)).status, 0);
-    const auto second = dir_ / "second.dll";
-    const ToolRun again = Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(second));
-    ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(ReadFile(second), ReadFile(first)) << ReadFile(exported);
+    const RoundTrip trip = ExportAndImport(first);
+    ASSERT_EQ(trip.exporting.status, 0) << trip.exporting.err;
+    ASSERT_EQ(trip.importing.status, 0) << trip.importing.err;
+    EXPECT_EQ(ReadFile(trip.again), ReadFile(first)) << ReadFile(trip.exported);
     EXPECT_EQ(Load(first)->filledRows, 16);  // six channels, nine placeholders and the end mark
 }
 
@@ -258,25 +268,20 @@ TEST_F(ImportTool, ChannelsWithLinesSurviveExportAndImport) {
                    Quoted(kPlaylists / "cn.m3u") + " -o " + Quoted(first))
                   .status,
               0);
-    const auto exported = dir_ / "exported.m3u";
-    const ToolRun exporting = Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(first));
-    ASSERT_EQ(exporting.status, 0) << exporting.err;
-    EXPECT_NE(exporting.err.find("entries: one for each line of a channel"), std::string::npos)
-        << exporting.err;
-    const auto second = dir_ / "second.dll";
-    ASSERT_EQ(Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(second)).status, 0);
-    EXPECT_TRUE(ReadFile(second) == ReadFile(first)) << "the list came back changed";
+    const RoundTrip trip = ExportAndImport(first);
+    ASSERT_EQ(trip.exporting.status, 0) << trip.exporting.err;
+    EXPECT_NE(trip.exporting.err.find("entries: one for each line of a channel"), std::string::npos)
+        << trip.exporting.err;
+    ASSERT_EQ(trip.importing.status, 0) << trip.importing.err;
+    EXPECT_TRUE(ReadFile(trip.again) == ReadFile(first)) << "the list came back changed";
     EXPECT_NE(ReadFile(first).find("^"), std::string::npos) << "no channel with lines";
 }
 
 TEST_F(ImportTool, TheBundledListSurvivesExportAndImport) {
     const std::filesystem::path bundled = std::filesystem::path(LUMORA_SOURCE_DIR) / "data" / "DEZUV.dll";
-    const auto exported = dir_ / "bundled.m3u";
-    const ToolRun exporting = Tool("export-m3u -o " + Quoted(exported) + " " + Quoted(bundled));
-    ASSERT_EQ(exporting.status, 0) << exporting.err;
-    const auto again = dir_ / "again.dll";
-    const ToolRun import = Tool("import-m3u " + Quoted(exported) + " -o " + Quoted(again));
-    ASSERT_EQ(import.status, 0) << import.err;
+    const RoundTrip trip = ExportAndImport(bundled);
+    ASSERT_EQ(trip.exporting.status, 0) << trip.exporting.err;
+    ASSERT_EQ(trip.importing.status, 0) << trip.importing.err;
     // The rows that play, category by category, field by field.
     const auto played = [](const Catalogue& catalogue) {
         std::vector<std::string> rows;
@@ -293,7 +298,7 @@ TEST_F(ImportTool, TheBundledListSurvivesExportAndImport) {
     // plays comes back as it was, field by field and line by line, in its place.
     const std::vector<std::string> before = played(*Load(bundled));
     EXPECT_GT(before.size(), 800u);
-    const std::vector<std::string> after = played(*Load(again));
+    const std::vector<std::string> after = played(*Load(trip.again));
     ASSERT_EQ(after.size(), before.size());
     const auto [was, is] = std::mismatch(before.begin(), before.end(), after.begin());
     EXPECT_TRUE(was == before.end()) << "row " << (was - before.begin()) << " was\n  " << *was

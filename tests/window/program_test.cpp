@@ -91,23 +91,38 @@ TEST(StartedProgram, TitleDragsTheWindowInEveryModeThroughTheInstalledProcedure)
     EXPECT_EQ(f.backend.systemMoves, 2);
 }
 
-TEST(StartedProgram, OnlyTheCloseGlyphRunsTheUnloadStepBeforeTheEnd) {
+// The ways the program ends: the close glyph and the window's own unload run the unload step (the
+// boss key given back, the window procedure restored) before the end; the icon menu's close ends
+// at once and does nothing else.
+TEST(StartedProgram, OnlyTheCloseGlyphAndTheUnloadRunTheUnloadStepBeforeTheEnd) {
+    enum class How { CloseGlyph, IconMenu, Unload };
     struct Case {
-        const char* how;
+        const char* what;
+        How how;
         bool unloads;
     };
-    for (const Case& c : {Case{"the close glyph", true}, Case{"the icon menu", false}}) {
-        SCOPED_TRACE(c.how);
+    for (const Case& c :
+         {Case{"the close glyph", How::CloseGlyph, true}, Case{"the icon menu", How::IconMenu, false},
+          Case{"the window's unload", How::Unload, true}}) {
+        SCOPED_TRACE(c.what);
         ProgramFixture f(RowsWithCounts({3}));
         ASSERT_EQ(f.Start(), -1);
         FrmMain& m = f.main();
+        f.backend.log.clear();
         int status = -1;
         try {
-            if (c.unloads) {
-                HeadlessBackend::ClickControl(*m.lblMax);
-            } else {
-                MenuItemNamed(f.program->menus, "iconClose").RaiseClick();
+            switch (c.how) {
+                case How::CloseGlyph:
+                    HeadlessBackend::ClickControl(*m.lblMax);
+                    break;
+                case How::IconMenu:
+                    MenuItemNamed(f.program->menus, "iconClose").RaiseClick();
+                    break;
+                case How::Unload:
+                    m.form.Unload();
+                    break;
             }
+            ADD_FAILURE() << "the program did not end";
         } catch (const platform::ProgramEnded& ended) {
             status = ended.status;
         }
@@ -120,6 +135,8 @@ TEST(StartedProgram, OnlyTheCloseGlyphRunsTheUnloadStepBeforeTheEnd) {
         EXPECT_EQ(released != log.end(), c.unloads);
         if (c.unloads) {
             EXPECT_LT(released - log.begin(), ended - log.begin());
+        } else {
+            EXPECT_EQ(log, std::vector<std::string>{"end 0"});
         }
         EXPECT_EQ(f.backend.hotKeys.count(1), c.unloads ? 0U : 1U);
         // With its own procedure back, the window no longer reacts to the boss key's message.
@@ -127,15 +144,6 @@ TEST(StartedProgram, OnlyTheCloseGlyphRunsTheUnloadStepBeforeTheEnd) {
         m.form.SendMessage(platform::WM_HOTKEY, 1, lParam);
         EXPECT_EQ(m.form.Visible(), c.unloads);
     }
-}
-
-TEST(StartedProgram, IconOpensTheIconMenu) {
-    ProgramFixture f(RowsWithCounts({3}));
-    ASSERT_EQ(f.Start(), -1);
-    HeadlessBackend::ClickControl(*f.main().imgMain, platform::kRightButton);
-    EXPECT_TRUE(f.backend.popups.empty());
-    HeadlessBackend::ClickControl(*f.main().imgMain);
-    EXPECT_EQ(f.backend.popups, std::vector<std::string>{"iconMenu"});
 }
 
 }  // namespace
