@@ -101,35 +101,35 @@ TEST_F(StreamStatus, AServerThatStaysAwayEndsInItsFailureAndAVideoThatEndedStays
 // when a channel is asked for (before its stream answers), when a stream drops and when it fails;
 // a stream that plays on, stalls included, keeps its picture.
 TEST_F(StreamStatus, ThePictureIsBlankedBetweenChannelsAndOnADropButNotWhilePlaying) {
-    player().server = HeadlessPlayer::Server::Plays;
+    engine().server = HeadlessEngine::Server::Plays;
     PlayChannel(0);
     ASSERT_EQ(Words(), "正在播放");
-    const int playing = player().blankings;
+    const int playing = engine().blankings;
     EXPECT_GE(playing, 1) << "the first channel was not blanked for";
-    player().StallStream(true);
+    engine().StallStream(true);
     f.backend.Advance(5000);
-    player().StallStream(false);
+    engine().StallStream(false);
     f.backend.Advance(60000);
-    EXPECT_EQ(player().blankings, playing) << "blanked while it played";
+    EXPECT_EQ(engine().blankings, playing) << "blanked while it played";
 
     // The next channel: blanked at the click, while its stream has not answered yet.
-    player().server = HeadlessPlayer::Server::Silent;
+    engine().server = HeadlessEngine::Server::Silent;
     HeadlessBackend::ClickControl(*f.main().lblUrl[1]);
-    EXPECT_EQ(player().loads.back(), "http://127.0.0.1/0/1");
-    EXPECT_EQ(player().blankings, playing + 1) << "the old channel's picture stayed up for the new one";
+    EXPECT_EQ(engine().loads.back(), "http://127.0.0.1/0/1");
+    EXPECT_EQ(engine().blankings, playing + 1) << "the old channel's picture stayed up for the new one";
     f.backend.Advance(15000);
     EXPECT_EQ(Words(), "连接超时");
-    EXPECT_GT(player().blankings, playing + 1) << "a failure kept a picture";
+    EXPECT_GT(engine().blankings, playing + 1) << "a failure kept a picture";
 
-    player().server = HeadlessPlayer::Server::Plays;
+    engine().server = HeadlessEngine::Server::Plays;
     PlayChannel(2);
     ASSERT_EQ(Words(), "正在播放");
-    const int before = player().blankings;
-    player().server = HeadlessPlayer::Server::Refuses;
-    player().EndStream();
+    const int before = engine().blankings;
+    engine().server = HeadlessEngine::Server::Refuses;
+    engine().EndStream();
     f.backend.Advance(0);
     EXPECT_EQ(Words(), "正在重新连接");
-    EXPECT_GT(player().blankings, before) << "a dropped stream's last picture stayed up";
+    EXPECT_GT(engine().blankings, before) << "a dropped stream's last picture stayed up";
 }
 
 TEST_F(StreamStatus, AStreamThatNeverAnswersTimesOutAndTheFloatingWindowShowsIt) {
