@@ -20,7 +20,8 @@ The test presses a shortcut through this program's own interface:
         --object-path /org/freedesktop/portal/desktop --method org.lumora.test.Shortcuts.Press ID REPEATS
 which emits Activated for each open session that bound ID (REPEATS more times, 40 ms apart, as
 a held key repeats), then Deactivated, and answers with the number of sessions;
-PressWithoutRelease(ID, REPEATS) does the same without the Deactivated.
+PressWithoutRelease(ID, REPEATS) does the same without the Deactivated; CloseSessions() ends every
+open session from the desktop's side.
 
 Uses the system's python3-dbus and python3-gi (hence /usr/bin/python3).
 """
@@ -166,6 +167,18 @@ class ShortcutsBackend(dbus.service.Object):
     def PressWithoutRelease(self, shortcut_id, repeats, reply, error):
         """The same, on a desktop that never reports the key's release (some do not)."""
         self.report(shortcut_id, repeats, False, reply)
+
+    @dbus.service.method(CONTROL, in_signature="", out_signature="u")
+    def CloseSessions(self):
+        """The desktop ends every open session itself (as when the user takes a shortcut back);
+        answers with how many it closed."""
+        closing = list(self.sessions.values())
+        for session in closing:
+            self.sessions.pop(session.path, None)
+            session.Closed()
+            session.remove_from_connection()
+            self.log.write(event="closed by the desktop", session=str(session.path))
+        return dbus.UInt32(len(closing))
 
     def report(self, shortcut_id, repeats, release, reply):
         targets = [path for path, s in self.sessions.items() if shortcut_id in s.shortcuts]

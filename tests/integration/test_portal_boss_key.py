@@ -306,6 +306,23 @@ class PortalBossKeyTest(unittest.TestCase):
         closed = bus.wait_events("close", 1, "the new session to be closed at the end")
         self.assertEqual([c["session"] for c in closed], [rebound["session"]])
 
+    def test_when_the_desktop_closes_the_session_the_x_grab_takes_the_key(self):
+        bus = PortalBus(self)
+        window, bind = self.start_bound(bus)
+        closed = bus.dbus(f"org.freedesktop.impl.portal.desktop.{DESKTOP}", "/org/freedesktop/portal/desktop",
+                          "org.lumora.test.Shortcuts.CloseSessions")
+        self.assertIn("uint32 1", closed)
+        stderr_line(window.program, r"did not bind the boss key \(the desktop closed its session\); it is grabbed "
+                    r"from the X server instead", 10, "the fallback to the X grab")
+        self.assertEqual(bus.press(bind["shortcuts"][0]["id"]), 0, "the desktop still reports the key")
+        other = OtherProgram(self)
+        other.focus()
+        press("alt+1")
+        self.wait_viewable(window, False, "Alt+1 through the X grab to hide the window")
+        press("alt+1")
+        self.wait_viewable(window, True, "Alt+1 through the X grab to show it again")
+        self.assertTrue(window.program.running())
+
     def test_without_a_working_portal_the_x_grab_takes_the_key_within_two_seconds(self):
         cases = [
             # what, backend mode, interfaces the portal file names, whether the portal asks the desktop

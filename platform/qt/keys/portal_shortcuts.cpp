@@ -233,6 +233,10 @@ void PortalShortcut::SessionCreated(uint response, const QVariantMap& results, c
         return;
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
+    // The desktop may end the session itself (the user took the shortcut back, the desktop's
+    // settings were reset): the key would then do nothing, without a word.
+    bus.connect(QString(), sessionPath_, kSessionInterface, QStringLiteral("Closed"), this,
+                SLOT(SessionClosed(QVariantMap, QDBusMessage)));
     if (!activationsConnected_) {
         // Any sender, so that a restarted portal's signals arrive too; FromPortal tells whose they are.
         bus.connect(QString(), kPortalPath, kShortcutsInterface, QStringLiteral("Activated"), this,
@@ -298,6 +302,24 @@ void PortalShortcut::ShortcutDeactivated(const QDBusObjectPath& session, const Q
                                          qulonglong, const QVariantMap&, const QDBusMessage& message) {
     if (session.path() != sessionPath_ || shortcutId != shortcutId_ || !FromPortal(message)) return;
     held_ = false;
+}
+
+void PortalShortcut::SessionClosed(const QVariantMap&, const QDBusMessage& message) {
+    if (message.path() != sessionPath_ || !FromPortal(message)) return;
+    QDBusConnection::sessionBus().disconnect(QString(), sessionPath_, kSessionInterface,
+                                             QStringLiteral("Closed"), this,
+                                             SLOT(SessionClosed(QVariantMap, QDBusMessage)));
+    sessionPath_.clear();  // closed already: nothing to close
+    held_ = false;
+    const QString why = QStringLiteral("the desktop closed its session");
+    if (state_ == State::CreatingSession || state_ == State::Binding) {
+        Fail(why);
+        return;
+    }
+    if (state_ != State::Bound) return;
+    // As when the portal never bound it: the X grab takes the key.
+    state_ = State::Failed;
+    if (failed_) failed_(why);
 }
 
 void PortalShortcut::Fail(const QString& why) {

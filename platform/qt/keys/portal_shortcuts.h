@@ -58,6 +58,7 @@ class PortalShortcut final : public QObject {
                            const QVariantMap& options, const QDBusMessage& message);
     void ShortcutDeactivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong timestamp,
                              const QVariantMap& options, const QDBusMessage& message);
+    void SessionClosed(const QVariantMap& details, const QDBusMessage& message);
 
   private:
     // Lost: it was bound, and the portal that held it left the bus.
