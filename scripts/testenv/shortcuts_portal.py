@@ -13,7 +13,8 @@ thing it was asked (create, bind, close) to the log. Sessions belong to the port
 asked for them: when that process leaves the bus (it ended, or was restarted), its sessions are
 forgotten (logged as forget), as a desktop does. Modes: bind (answers and binds every
 shortcut), refuse (answers the binding with an error response), unbound (answers the binding
-without binding anything), silent (never answers the session request).
+without binding anything), silent (never answers the session request), late (answers the session
+request after 3 s).
 
 The test presses a shortcut through this program's own interface:
     gdbus call --address ADDRESS --dest org.freedesktop.impl.portal.desktop.lumoratest \\
@@ -42,6 +43,7 @@ IMPL = "org.freedesktop.impl.portal.GlobalShortcuts"
 SESSION = "org.freedesktop.impl.portal.Session"
 CONTROL = "org.lumora.test.Shortcuts"
 REPEAT_INTERVAL_MS = 40
+LATE_ANSWER_MS = 3000  # past the program's 2 s
 
 
 class Log:
@@ -95,10 +97,19 @@ class ShortcutsBackend(dbus.service.Object):
         if self.mode == "silent":
             self.pending.append((reply, error))
             return
-        self.sessions[str(session_handle)] = Session(self.bus, session_handle, app_id, self, str(sender))
-        # The shortcuts the session already has (none: this desktop remembers nothing between sessions).
-        reply(dbus.UInt32(0), dbus.Dictionary({"session_handle": dbus.String(session_handle),
-                                               "shortcuts": dbus.Array([], signature="(sa{sv})")}, signature="sv"))
+
+        def answer():
+            self.sessions[str(session_handle)] = Session(self.bus, session_handle, app_id, self, str(sender))
+            # The shortcuts the session already has (none: this desktop remembers nothing between sessions).
+            reply(dbus.UInt32(0), dbus.Dictionary({"session_handle": dbus.String(session_handle),
+                                                   "shortcuts": dbus.Array([], signature="(sa{sv})")},
+                                                  signature="sv"))
+            return False
+
+        if self.mode == "late":
+            GLib.timeout_add(LATE_ANSWER_MS, answer)
+        else:
+            answer()
 
     @dbus.service.method(IMPL, in_signature="ooa(sa{sv})sa{sv}", out_signature="ua{sv}")
     def BindShortcuts(self, handle, session_handle, shortcuts, parent_window, options):
@@ -204,7 +215,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--ready", required=True, help="file that receives the bus address")
     parser.add_argument("--log", required=True, help="JSON lines of what the portal asked")
-    parser.add_argument("--mode", choices=("bind", "refuse", "unbound", "silent"), default="bind")
+    parser.add_argument("--mode", choices=("bind", "refuse", "unbound", "silent", "late"), default="bind")
     args = parser.parse_args()
 
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)

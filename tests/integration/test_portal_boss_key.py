@@ -330,6 +330,7 @@ class PortalBossKeyTest(unittest.TestCase):
             ("a desktop that refuses the shortcut", "refuse", None, True),
             ("a desktop that binds no key", "unbound", None, True),
             ("a desktop that never answers", "silent", None, True),
+            ("a desktop that answers after the program gave up", "late", None, True),
         ]
         for what, mode, interfaces, asked in cases:
             with self.subTest(what):
@@ -345,7 +346,7 @@ class PortalBossKeyTest(unittest.TestCase):
                 self.assertLessEqual(waited, PORTAL_TIMEOUT + SLACK, found.group(0))
                 # The portal is asked while the window is being made, before it shows.
                 self.assertLessEqual(seen, mapped + PORTAL_TIMEOUT + SLACK, found.group(0))
-                if mode == "silent":
+                if mode in ("silent", "late"):
                     self.assertGreaterEqual(waited, PORTAL_TIMEOUT - 0.05, found.group(0))
                 self.assertEqual(bool(bus.events("create")), asked, bus.events())
 
@@ -355,6 +356,12 @@ class PortalBossKeyTest(unittest.TestCase):
                 self.wait_viewable(window, False, f"Alt+1 through the X grab to hide the window ({what})")
                 press("alt+1")
                 self.wait_viewable(window, True, f"Alt+1 through the X grab to show it again ({what})")
+                if mode == "late":
+                    # The session that came after the program gave up is closed at once, and the key
+                    # stays the X grab's.
+                    bus.wait_events("close", 1, "the late session to be closed")
+                    press("alt+1")
+                    self.wait_viewable(window, False, "Alt+1 through the X grab after the late session")
                 window.program.stop()
                 other.close()
                 bus.stop()
