@@ -256,14 +256,16 @@ class Soak:
         self.main = self.wait_main(None, 10)
 
     def switch_mode(self):
-        clicked = time.monotonic()
-        click(self.main, MODE_SWITCH)
-        self.main = self.wait_main(None, 10, other_than=MAIN_WINDOW_SIZE)
-        self.answers.append(("mode switch", time.monotonic() - clicked))
-        clicked = time.monotonic()
-        click(self.main, compact_mode_switch(harness.geometry(self.main)))
-        self.main = self.wait_main(MAIN_WINDOW_SIZE, 10)
-        self.answers.append(("mode switch", time.monotonic() - clicked))
+        """Into the floating window and back. Each switch is timed, as a channel click is, from the
+        click to the program's own trace of the window taking its new size (the test's polling for
+        the window would add its own wait); the window is then waited for before the next action."""
+        for where, size, other_than in ((MODE_SWITCH, None, MAIN_WINDOW_SIZE), (None, MAIN_WINDOW_SIZE, None)):
+            since = self.trace.mark()
+            clicked = time.monotonic()
+            click(self.main, where or compact_mode_switch(harness.geometry(self.main)))
+            _, answered = self.trace.wait(r"form frmMain \d+x\d+", 5, since)
+            self.answers.append(("mode switch", answered - clicked))
+            self.main = self.wait_main(size, 10, other_than=other_than)
 
     def open_service_page(self):
         since = self.log.mark()
@@ -424,7 +426,7 @@ def main(argv):
     row("boss-key presses", done["boss"] * 2)
     row("mode switches", done["mode"] * 2)
     row("service pages opened", done["service"])
-    for name, values in (("channel click to answer", channel_answers), ("mode click to new window", mode_answers)):
+    for name, values in (("channel click to answer", channel_answers), ("mode click to the new size", mode_answers)):
         if values:
             row(f"{name} (median / 95th / max)", f"{statistics.median(values) * 1000:.0f} / "
                 f"{percentile(values, 0.95) * 1000:.0f} / {max(values) * 1000:.0f} ms")

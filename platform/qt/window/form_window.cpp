@@ -13,6 +13,7 @@
 
 #include "platform/media.h"
 #include "platform/qt/qt_hosted.h"
+#include "platform/qt/trace.h"
 #include "platform/qt/window/artwork.h"
 #include "platform/qt/window/control_widgets.h"
 #include "platform/qt/window/screen_units.h"
@@ -314,6 +315,9 @@ void FormWindow::FormGeometryChanged(Form&) {
         resize(wanted.size());
     }
     ApplySizeHints();
+    // A benchmark times a change of display mode from the click to here, on the program's clock.
+    TracePlayer("form " + form_.name() + " " + std::to_string(wanted.width()) + "x" +
+                std::to_string(wanted.height()));
 }
 
 void FormWindow::FormVisibilityChanged(Form&) {
