@@ -127,6 +127,18 @@ class LiveStreamTest(unittest.TestCase):
 
         harness.wait_for(seen, 30, "text over the picture")
 
+    def assertComesBack(self, s, since, dropped, within, taken_as_ended=("error",)):
+        """After its reconnecting, the stream plays again within the given seconds of the drop and goes
+        on playing, and nothing since the click was taken for its end (lines starting with any of
+        taken_as_ended). Returns the trace lines since the click."""
+        mark = position_of(s, "reconnecting", since)
+        _, back = s.trace.wait(r"playing", within, mark)
+        self.assertLess(back - dropped, within)
+        s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)  # it goes on playing
+        after = [what for what, _ in s.trace.lines()[since:]]
+        self.assertEqual([w for w in after if w.startswith(taken_as_ended)], [])
+        return after
+
     def test_a_stream_that_drops_comes_back_without_a_click(self):
         s = self.session([("直播", live_address(drop=5, down=2))])
         since = s.play(0)
@@ -135,13 +147,7 @@ class LiveStreamTest(unittest.TestCase):
         # Without the bar the news goes over the picture.
         s.trace.wait(r"osd 正在重新连接", 2, since)
         self.wait_text_while_shown(s, geo, "live-reconnecting", position_of(s, "osd 正在重新连接", since))
-        mark = position_of(s, "reconnecting", since)
-        _, back = s.trace.wait(r"playing", 30, mark)
-        self.assertLess(back - dropped, 30)
-        frames = s.trace.frames_after(mark, 0)
-        s.trace.frames_after(mark, frames + 25)  # it goes on playing
-        after = [what for what, _ in s.trace.lines()[since:]]
-        self.assertEqual([w for w in after if w.startswith("error")], [])
+        after = self.assertComesBack(s, since, dropped, 30)
         # Playing again puts nothing over the picture.
         self.assertNotIn("osd 正在播放", after)
         self.assertIn("osd off", after[after.index("osd 正在重新连接"):])
@@ -152,10 +158,7 @@ class LiveStreamTest(unittest.TestCase):
         _, stalled = s.trace.wait(r"buffering \d+", 15, since)
         _, dropped = s.trace.wait(r"reconnecting", 25, since)
         self.assertGreaterEqual(dropped - stalled, 14, "gave up on the stall before 15 s")
-        mark = position_of(s, "reconnecting", since)
-        s.trace.wait(r"playing", 15, mark)
-        s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)
-        self.assertEqual([w for w, _ in s.trace.lines()[since:] if w.startswith("error")], [])
+        self.assertComesBack(s, since, dropped, 15)
 
     def test_a_server_that_stays_down_ends_in_the_failure_within_the_limit(self):
         s = self.session([("直播", live_address(drop=4, down=3600))])
@@ -187,12 +190,7 @@ class LiveStreamTest(unittest.TestCase):
         comeback.start()
         ended, dropped = s.trace.wait(r"reconnecting|stopped|error .*", 30, since)
         self.assertEqual(ended.group(0), "reconnecting", "the live stream was taken as ended")
-        mark = position_of(s, "reconnecting", since)
-        _, back = s.trace.wait(r"playing", 40, mark)
-        self.assertLess(back - dropped, 30)
-        s.trace.frames_after(mark, s.trace.frames_after(mark, 0) + 25)  # it goes on playing
-        after = [w for w, _ in s.trace.lines()[since:]]
-        self.assertEqual([w for w in after if w == "stopped" or w.startswith("error")], [])
+        self.assertComesBack(s, since, dropped, 30, taken_as_ended=("error", "stopped"))
 
     def test_a_video_on_demand_that_ended_is_not_started_again(self):
         s = self.session([("点播", os.environ["LUMORA_SERVER_URL"] + "/media/clip.mp4")])
