@@ -26,8 +26,7 @@ bench_on_display "$build" "$0" "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$build" "$guide" "$runs" "$playlist" "$work" <<'PY'
-import datetime
+LUMORA_REPO=$repo python3 - "$build" "$guide" "$runs" "$playlist" "$work" <<'PY'
 import gzip
 import os
 import re
@@ -41,18 +40,10 @@ build, guide, runs, playlist, work = sys.argv[1], sys.argv[2], int(sys.argv[3]),
 bin_dir = os.path.join(build, "bin")
 tool = os.path.join(bin_dir, "lumora-catalogue")
 
-# The guide with its dates moved by whole days, so that its first day is yesterday.
-text = gzip.open(guide, "rb").read()
-first = re.search(rb'start="(\d{8})', text).group(1).decode()
-days = (datetime.date.today() - datetime.timedelta(days=1) - datetime.datetime.strptime(first, "%Y%m%d").date()).days
+sys.path.insert(0, os.path.join(os.environ["LUMORA_REPO"], "bench"))
+from guide_dates import moved_to_yesterday  # noqa: E402
 
-
-def moved(match):
-    when = datetime.datetime.strptime(match.group(2).decode(), "%Y%m%d%H%M%S") + datetime.timedelta(days=days)
-    return match.group(1) + when.strftime("%Y%m%d%H%M%S").encode()
-
-
-text = re.sub(rb'((?:start|stop)=")(\d{14})', moved, text)
+text = moved_to_yesterday(guide)
 current = os.path.join(work, "guide.xml.gz")
 with gzip.open(current, "wb", compresslevel=6) as out:
     out.write(text)

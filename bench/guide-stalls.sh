@@ -31,8 +31,7 @@ bench_on_display "$build" "$0" "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$build" "$guide" "$runs" "$playlist" "$work" "$delay" "${CLICK_MS:-150}" <<'PY'
-import datetime
+LUMORA_REPO=$repo python3 - "$build" "$guide" "$runs" "$playlist" "$work" "$delay" "${CLICK_MS:-150}" <<'PY'
 import gzip
 import http.server
 import os
@@ -49,20 +48,10 @@ delay, click_ms = float(sys.argv[6]), float(sys.argv[7])
 bin_dir = os.path.join(build, "bin")
 tool = os.path.join(bin_dir, "lumora-catalogue")
 
-# The guide with its dates moved by whole days, so that its first day is yesterday: the player
-# keeps only the days around now.
-text = gzip.open(guide, "rb").read()
-first = re.search(rb'start="(\d{8})', text).group(1).decode()
-days = (datetime.date.today() - datetime.timedelta(days=1) - datetime.datetime.strptime(first, "%Y%m%d").date()).days
+sys.path.insert(0, os.path.join(os.environ["LUMORA_REPO"], "bench"))
+from guide_dates import moved_to_yesterday  # noqa: E402
 
-
-def moved(match):
-    when = datetime.datetime.strptime(match.group(2).decode(), "%Y%m%d%H%M%S") + datetime.timedelta(days=days)
-    return match.group(1) + when.strftime("%Y%m%d%H%M%S").encode()
-
-
-body = gzip.compress(re.sub(rb'((?:start|stop)=")(\d{14})', moved, text), compresslevel=6)
-del text
+body = gzip.compress(moved_to_yesterday(guide), compresslevel=6)
 # The same run with an empty guide: what the clicks and the machine cost without a guide to parse.
 control = bool(os.environ.get("GUIDE_STALLS_CONTROL"))
 if control:
