@@ -78,9 +78,9 @@ class ChannelLinesTest(unittest.TestCase):
         since = s.play(0)
         _, dropped = s.trace.wait(r"reconnecting", 20, since)
         s.trace.wait(r"reconnect gave up", 35, since)
-        # Marked before the move: the next line may play before the move is read here.
-        mark = s.trace.mark()
         _, moved = s.trace.wait(r"line 2 after .*", 2, since)
+        # From the move itself: the next line may already play by the time the move is read here.
+        mark = s.trace.after(r"line 2 after .*", since)
         self.assertLessEqual(moved - dropped, 31, "the tries outlasted their 30 s")
         tries = [w for w, _ in s.trace.lines()[since:] if w.startswith("retry")]
         self.assertEqual(len(tries), 3, tries)

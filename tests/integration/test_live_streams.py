@@ -7,6 +7,7 @@ playlist without an end mark) whose server goes away comes back the same way."""
 
 import functools
 import os
+import re
 import subprocess
 import tempfile
 import threading
@@ -25,9 +26,8 @@ def live_address(drop, down, hold=0):
 
 
 def position_of(s, what, since):
-    """The trace position just after the first line what at or after since (the trace moves on
-    while a test looks at the screen, so later waits start from the event, not from now)."""
-    return next(i for i, (line, _) in enumerate(s.trace.lines()) if i >= since and line == what) + 1
+    """The trace position just after the first line what at or after since."""
+    return s.trace.after(re.escape(what), since)
 
 
 class QuietHandler(SimpleHTTPRequestHandler):

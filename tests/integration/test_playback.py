@@ -113,6 +113,12 @@ class PlayerTrace:
                 return match, at
         return None
 
+    def after(self, pattern, since=0):
+        """The trace position just after the first line matching pattern at or after since: later
+        waits start from that event, not from now (the trace moves on while a test waits)."""
+        regex = re.compile(pattern)
+        return next(i for i, (what, _) in enumerate(self.lines()) if i >= since and regex.fullmatch(what)) + 1
+
     def wait(self, pattern, timeout, since=0):
         """Waits for a line matching pattern after position since; returns (match, its time)."""
         def find():
